@@ -1,0 +1,11 @@
+# libFuzzer targets: one per file in fuzz/, each a parser of outside bytes.
+file(GLOB fuzz_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*.cpp)
+foreach(src ${fuzz_sources})
+  get_filename_component(name ${src} NAME_WE)
+  add_executable(fuzz_${name} ${src})
+  target_link_libraries(fuzz_${name} PRIVATE pellumbra_server_lib)
+  if(TARGET pellumbra_client_lib)
+    target_link_libraries(fuzz_${name} PRIVATE pellumbra_client_lib)
+  endif()
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+endforeach()

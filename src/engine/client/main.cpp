@@ -1,0 +1,8 @@
+#include <base/system.h>
+
+int main(int argc, char **argv)
+{
+	dbg_logger_stdout();
+	dbg_msg("client", "starting...");
+	return 0;
+}
