@@ -1,5 +1,5 @@
 # libFuzzer targets: one per file in fuzz/, each a parser of outside bytes.
-file(GLOB fuzz_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*.cpp)
+file(GLOB fuzz_sources ${CMAKE_SOURCE_DIR}/fuzz/*.cpp)
 foreach(src ${fuzz_sources})
   get_filename_component(name ${src} NAME_WE)
   add_executable(fuzz_${name} ${src})

@@ -1,10 +1,12 @@
 # Sources are found by directory so that adding a module needs no edit here.
+# Globs are read when cmake runs (the build command always runs it), which
+# keeps `ninja -n` quiet after a full build.
 # A file named main.cpp holds a program's entry point and stays out of its library.
 
 function(pellumbra_glob out)
   set(result)
   foreach(dir ${ARGN})
-    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+    file(GLOB found ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
     list(FILTER found EXCLUDE REGEX "/main\\.cpp$")
     list(APPEND result ${found})
   endforeach()

@@ -7,7 +7,7 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 include(GoogleTest)
 
 function(pellumbra_test_dir dir lib)
-  file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
+  file(GLOB found ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
   if(NOT found)
     return()
   endif()
