@@ -290,6 +290,7 @@ static void pack_string(const char *str, int max)
 #define PROTOCOL_COUNT_NONE(f)
 #define PROTOCOL_COUNT_ONE(f) +1
 #define PROTOCOL_COUNT_ARRAY(f, count) +(count)
+#define PROTOCOL_COUNT_RANGE_NONE(f, min, max)
 #define PROTOCOL_COUNT_ARRAY_NONE(f, count)
 #define PROTOCOL_COUNT_LIST(count, f, record, max) +1 + (max) * (int)(sizeof(record) / sizeof(int))
 #define PROTOCOL_COUNT_LIST_NONE(count, f, record, max)
@@ -317,7 +318,7 @@ static void pack_string(const char *str, int max)
 	{ \
 		const int num_ints = 1 NETMSG_FIELDS_##NAME(PROTOCOL_COUNT_INT, PROTOCOL_COUNT_RANGE, PROTOCOL_COUNT_NONE, \
 			PROTOCOL_COUNT_ARRAY, PROTOCOL_COUNT_LIST); \
-		const int num_strings = 0 NETMSG_FIELDS_##NAME(PROTOCOL_COUNT_NONE, PROTOCOL_COUNT_ARRAY_NONE, \
+		const int num_strings = 0 NETMSG_FIELDS_##NAME(PROTOCOL_COUNT_NONE, PROTOCOL_COUNT_RANGE_NONE, \
 			PROTOCOL_COUNT_ONE, PROTOCOL_COUNT_ARRAY_NONE, PROTOCOL_COUNT_LIST_NONE); \
 		const int string_room = \
 			num_strings ? (NETMSG_MAX_SIZE - num_ints * VINT_MAX_SIZE) / (num_strings ? num_strings : 1) - 1 : 0; \
@@ -335,6 +336,7 @@ PROTOCOL_NETMSGS(PROTOCOL_NETMSG_PACKER)
 #undef PROTOCOL_COUNT_NONE
 #undef PROTOCOL_COUNT_ONE
 #undef PROTOCOL_COUNT_ARRAY
+#undef PROTOCOL_COUNT_RANGE_NONE
 #undef PROTOCOL_COUNT_ARRAY_NONE
 #undef PROTOCOL_COUNT_LIST
 #undef PROTOCOL_COUNT_LIST_NONE

@@ -127,6 +127,8 @@ protected:
 
 TEST_F(ProtocolMessage, FailuresNameTheField)
 {
+	std::vector<int> too_many_projectiles((NETMSG_MAX_EXTRA_PROJECTILES + 1) * 6 + 1, 0);
+	too_many_projectiles[0] = NETMSG_MAX_EXTRA_PROJECTILES + 1;
 	const struct
 	{
 		int id;
@@ -140,7 +142,7 @@ TEST_F(ProtocolMessage, FailuresNameTheField)
 		{NETMSGTYPE_SV_KILLMSG, {0, 1, -4, 0}, "weapon"},
 		{NETMSGTYPE_SV_VOTE_STATUS, {1, 2, 17, 3}, "pass"},
 		{NETMSGTYPE_CL_VOTE, {2}, "vote"},
-		{NETMSGTYPE_SV_EXTRAPROJECTILE, {NETMSG_MAX_EXTRA_PROJECTILES + 1}, "num"},
+		{NETMSGTYPE_SV_EXTRAPROJECTILE, too_many_projectiles, "num"},
 		{NETMSGTYPE_SV_EXTRAPROJECTILE, {-1}, "num"},
 		{NETMSGTYPE_SV_EXTRAPROJECTILE, {1, 1, 2, 3, 4, 5}, "(unpack error)"},
 		{NETMSGTYPE_SV_TUNEPARAMS, std::vector<int>(NETMSG_NUM_TUNEPARAMS - 1, 7), "(unpack error)"},
