@@ -9,7 +9,7 @@
 
 namespace {
 
-const char *const FILE_NAME = "datafile_test.dat";
+#define FILE_NAME test_file_name()
 
 /* header fields by byte offset */
 enum { H_VERSION = 4, H_SIZE = 8, H_SWAPLEN = 12, H_TYPES = 16, H_ITEMS = 20, H_DATA = 24, H_ITEMSIZE = 28, H_DATASIZE = 32 };

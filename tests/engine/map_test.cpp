@@ -7,7 +7,7 @@
 
 namespace {
 
-const char *const MAP_NAME = "map_test.map";
+#define MAP_NAME test_file_name()
 
 /* A map with one image, one envelope with two points, a quad layer and the
    game layer; `patch` changes the records before they are written. */

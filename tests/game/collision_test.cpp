@@ -8,7 +8,7 @@
 
 namespace {
 
-const char *const MAP_NAME = "collision_test.map";
+#define MAP_NAME test_file_name()
 
 class Collision : public ::testing::Test
 {

@@ -4,6 +4,8 @@
 #ifndef TESTS_GAME_TESTMAP_H
 #define TESTS_GAME_TESTMAP_H
 
+#include <gtest/gtest.h>
+
 #include <engine/datafile.h>
 #include <game/mapitems.h>
 
@@ -77,6 +79,15 @@ inline bool test_map_write(const char *path, const std::vector<std::string> &row
 	MAPITEM_GROUP group = test_map_group(0, 1);
 	datafile_add_item(w, MAPITEMTYPE_GROUP, 0, sizeof(group), &group);
 	return datafile_finish(w) == 0;
+}
+
+/* ctest runs every case in its own process at once: one file per case */
+inline const char *test_file_name()
+{
+	static std::string name;
+	const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+	name = std::string(info->test_suite_name()) + "_" + info->name() + ".tmp_map";
+	return name.c_str();
 }
 
 inline std::vector<unsigned char> test_file_read(const char *path)
