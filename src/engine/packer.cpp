@@ -3,9 +3,42 @@
 #include "compression.h"
 
 #include <base/system.h>
+#include <engine/config.h>
+
+#include <stdlib.h>
 
 /* An int is taken only with room for the longest one plus a spare byte. */
 enum { PACKER_INT_ROOM = VINT_MAX_SIZE + 1 };
+
+/* Stress mode (dbg_stress_network): now and then a packed value is swapped
+   for a nasty one, so that the peers' validation gets exercised. */
+static const int nasty[] = {-1, 0, 1, 66000, -66000, (-0x7fffffff - 1), 0x7fffffff};
+static char noise[1024];
+
+static bool stress_prob(float probability)
+{
+	if(!config.dbg_stress_network)
+		return false;
+	return probability > (float)rand() / 2147483648.0f;
+}
+
+static int stress_get_int()
+{
+	if(rand() & 1)
+		return rand();
+	return nasty[rand() % 6];
+}
+
+static const char *stress_get_string()
+{
+	int size = rand() % (int)sizeof(noise) - 1;
+	if(size < 0)
+		size = 0;
+	for(int i = 0; i < size; i++)
+		noise[i] = (char)(rand() % 254 + 1);
+	noise[size] = 0;
+	return noise;
+}
 
 void packer_reset(PACKER *p)
 {
@@ -17,6 +50,8 @@ void packer_add_int(PACKER *p, int i)
 {
 	if(p->error)
 		return;
+	if(stress_prob(0.025f))
+		i = stress_get_int();
 	if(PACKER_BUFFER_SIZE - p->size < PACKER_INT_ROOM)
 	{
 		p->error = 1;
@@ -30,6 +65,11 @@ void packer_add_string(PACKER *p, const char *str, int limit)
 {
 	if(p->error)
 		return;
+	if(stress_prob(0.1f))
+	{
+		str = stress_get_string();
+		limit = 0;
+	}
 	for(int count = 0; *str && (limit <= 0 || count < limit); str++, count++)
 	{
 		p->buffer[p->size++] = (unsigned char)*str;

@@ -1,3 +1,4 @@
+#include <engine/config.h>
 #include <engine/packer.h>
 
 #include <gtest/gtest.h>
@@ -149,6 +150,37 @@ TEST(Msg, OverflowIsNotSentAndEmptyChunkFails)
 	EXPECT_EQ(msg_unpack_start(nullptr, 0, &system), 0);
 	EXPECT_EQ(system, 0);
 	EXPECT_TRUE(msg_unpack_error());
+}
+
+} // namespace
+
+namespace {
+
+TEST(Packer, StressModeSwapsSomeValues)
+{
+	config.dbg_stress_network = 1;
+	int changed_ints = 0, changed_strings = 0;
+	for(int round = 0; round < 400; round++)
+	{
+		PACKER p;
+		packer_reset(&p);
+		packer_add_int(&p, 12345);
+		packer_add_string(&p, "text", 0);
+
+		unsigned char data[PACKER_BUFFER_SIZE];
+		memcpy(data, packer_data(&p), packer_size(&p));
+		UNPACKER u;
+		unpacker_reset(&u, data, packer_size(&p));
+		changed_ints += unpacker_get_int(&u) != 12345;
+		changed_strings += strcmp(unpacker_get_string(&u), "text") != 0;
+		ASSERT_FALSE(u.error);
+	}
+	config.dbg_stress_network = 0;
+	/* About 10 ints (2.5%) and 40 strings (10%) of 400. */
+	EXPECT_GT(changed_ints, 0);
+	EXPECT_LT(changed_ints, 40);
+	EXPECT_GT(changed_strings, 10);
+	EXPECT_LT(changed_strings, 100);
 }
 
 } // namespace
