@@ -1,6 +1,7 @@
 #include "datafile.h"
 
 #include <base/system.h>
+#include <engine/engine.h>
 
 #include <zlib.h>
 
@@ -55,7 +56,7 @@ struct DATAFILE_t
 
 static FILE_HANDLE datafile_open_read(const char *filename)
 {
-	return io_open(filename, FILE_READ);
+	return engine_openfile(filename, FILE_READ);
 }
 
 /* ---- reader ---- */
@@ -506,7 +507,14 @@ DATAFILE_WRITER *datafile_create_path(const char *path)
 
 DATAFILE_WRITER *datafile_create(const char *filename)
 {
-	return datafile_create_path(filename);
+	char path[512];
+	engine_savepath(filename, path, sizeof(path));
+	if(!path[0])
+	{
+		dbg_msg("datafile", "'%s' may not be written", filename);
+		return 0;
+	}
+	return datafile_create_path(path);
 }
 
 int datafile_add_item(DATAFILE_WRITER *df, int type, int id, int size, const void *data)
