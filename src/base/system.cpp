@@ -33,6 +33,13 @@ static FILE *logfile = nullptr;
 
 void dbg_logger(DBG_LOGGER logger)
 {
+	/* A logger registered twice would print every line twice: the programs
+	 * register stdout before engine start-up to show "starting...". */
+	for(int i = 0; i < num_loggers; i++)
+	{
+		if(loggers[i] == logger)
+			return;
+	}
 	if(num_loggers >= MAX_LOGGERS)
 		return;
 	loggers[num_loggers++] = logger;

@@ -2,6 +2,14 @@
 
 #include <engine/config.h>
 #include <engine/console.h>
+#include <engine/mastersrv.h>
+
+/* The network module builds its shared codec state at start-up and owns the
+ * packet dumps of dbg_lognetwork. */
+#if __has_include(<engine/network.h>)
+#include <engine/network.h>
+#define ENGINE_HAS_NETWORK 1
+#endif
 
 static char application_save_path[512] = {0};
 static char datadir[512] = {0};
@@ -196,4 +204,159 @@ void engine_config_write_stop()
 	engine_savepath(SETTINGS_FILE, path, sizeof(path));
 	if(fs_rename(temp_path, path) != 0)
 		dbg_msg("engine", "failed to replace '%s'", path);
+}
+
+/* ---- host lookup ---- */
+
+static int engine_hostlookup_job(void *user)
+{
+	HOST_LOOKUP *lookup = (HOST_LOOKUP *)user;
+	NET_ADDRESS addr;
+	if(net_host_lookup(lookup->hostname, &addr, ADDRESS_IPV4) != 0)
+		return -1;
+	lookup->addr = addr;
+	return 0;
+}
+
+void engine_hostlookup(HOST_LOOKUP *lookup, const char *hostname)
+{
+	str_copy(lookup->hostname, hostname, sizeof(lookup->hostname));
+	jobs_add(&hostlookuppool, &lookup->job, engine_hostlookup_job, lookup);
+}
+
+/* ---- start-up ---- */
+
+static void con_dbg_dumpmem(CONSOLE_ARGS *result, void *user_data) { mem_debug_dump(); }
+
+static void con_dbg_lognetwork(CONSOLE_ARGS *result, void *user_data)
+{
+#ifdef ENGINE_HAS_NETWORK
+	netcommon_openlog("network_sent.dat", "network_recv.dat");
+#else
+	dbg_msg("engine", "this build has no network module to log");
+#endif
+}
+
+static CONSOLE_COMMAND dbg_dumpmem_command = {"dbg_dumpmem", "", CFGFLAG_CLIENT | CFGFLAG_SERVER, con_dbg_dumpmem, nullptr, "Dump the memory", nullptr};
+static CONSOLE_COMMAND dbg_lognetwork_command = {"dbg_lognetwork", "", CFGFLAG_CLIENT | CFGFLAG_SERVER, con_dbg_lognetwork, nullptr, "Log the network", nullptr};
+
+void engine_init(const char *appname)
+{
+	/* The worker thread and the command records exist once per process. */
+	static int initialised = 0;
+	if(initialised)
+		return;
+	initialised = 1;
+
+	dbg_logger_stdout();
+	dbg_logger_debugger();
+
+	dbg_msg("engine", "running on %s-%s-%s", CONF_FAMILY_STRING, CONF_PLATFORM_STRING, CONF_ARCH_STRING);
+	dbg_msg("engine", "arch is %s", CONF_ARCH_ENDIAN_STRING);
+
+	net_init();
+#ifdef ENGINE_HAS_NETWORK
+	netcommon_init();
+#endif
+
+	engine_init_savedir(appname);
+
+	console_init();
+	dbg_logger(console_print);
+
+	jobs_initpool(&hostlookuppool, 1);
+
+	console_register(&dbg_dumpmem_command);
+	console_register(&dbg_lognetwork_command);
+
+	config_reset();
+}
+
+int engine_find_datadir(const char *argv0)
+{
+	if(datadir[0])
+	{
+		if(fs_is_dir(datadir))
+			return 0;
+		dbg_msg("engine/datadir", "specified data-dir '%s' does not exist", datadir);
+		return -1;
+	}
+
+	if(fs_is_dir("data"))
+	{
+		str_copy(datadir, "data", sizeof(datadir));
+		return 0;
+	}
+
+	/* "data" beside the program */
+	if(argv0)
+	{
+		const char *slash = nullptr;
+		for(const char *p = argv0; *p; p++)
+		{
+			if(*p == '/')
+				slash = p;
+		}
+		if(slash && slash - argv0 < (int)sizeof(datadir))
+		{
+			char base[sizeof(datadir)];
+			str_copy(base, argv0, (int)(slash - argv0) + 1);
+			str_format(datadir, sizeof(datadir), "%s/data", base);
+			if(fs_is_dir(datadir))
+				return 0;
+		}
+	}
+
+	static const char *const system_dirs[] = {"/usr/share/pellumbra", "/usr/local/share/pellumbra", "/opt/pellumbra"};
+	for(const char *dir : system_dirs)
+	{
+		if(fs_is_dir(dir))
+		{
+			str_copy(datadir, dir, sizeof(datadir));
+			return 0;
+		}
+	}
+
+	dbg_msg("engine/datadir", "warning no data directory found");
+	return -1;
+}
+
+void engine_parse_arguments(int argc, char **argv)
+{
+	for(int i = 1; i < argc; i++)
+	{
+		if(str_comp(argv[i], "-d") == 0 && i + 1 < argc)
+		{
+			str_copy(datadir, argv[i + 1], sizeof(datadir));
+			i++;
+		}
+	}
+
+	engine_find_datadir(argc > 0 ? argv[0] : nullptr);
+
+	dbg_msg("engine/datadir", "paths used:");
+	dbg_msg("engine/datadir", "\t.");
+	dbg_msg("engine/datadir", "\t%s", application_save_path);
+	dbg_msg("engine/datadir", "\t%s", datadir);
+	dbg_msg("engine/datadir", "saving files to: %s", application_save_path);
+
+	for(int i = 1; i < argc; i++)
+	{
+		if(str_comp(argv[i], "-f") == 0 && i + 1 < argc)
+		{
+			console_execute_file(argv[i + 1]);
+			i++;
+		}
+	}
+
+	for(int i = 1; i < argc; i++)
+		console_execute_line(argv[i]);
+
+	console_execute_file("autoexec.cfg");
+
+	if(config.logfile[0])
+		dbg_logger_file(config.logfile);
+
+	mastersrv_default();
+	mastersrv_load();
 }
