@@ -1,0 +1,166 @@
+/* Shared set-up of the client engine tests: defaults for the configuration,
+ * a scratch save directory of its own per test, the data directory of the
+ * build, a captured log, and a private X server (Xvfb with Mesa's software
+ * GL) for the tests that open a window. */
+#ifndef TESTS_ENGINE_CLIENT_CLIENT_TEST_ENV_H
+#define TESTS_ENGINE_CLIENT_CLIENT_TEST_ENV_H
+
+#include <base/system.h>
+#include <engine/config.h>
+#include <engine/engine.h>
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <stdio.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+inline std::vector<std::string> &client_test_log()
+{
+	static std::vector<std::string> lines;
+	return lines;
+}
+
+inline void client_test_logger(const char *line)
+{
+	/* "[%08x][sys]: text" -> "[sys]: text" */
+	client_test_log().push_back(strlen(line) > 10 ? line + 10 : line);
+}
+
+/* stderr, where death tests look for the assertion texts */
+inline void client_test_stderr_logger(const char *line) { fprintf(stderr, "%s\n", line); }
+
+inline bool client_test_logged(const std::string &text)
+{
+	for(const std::string &line : client_test_log())
+		if(line.find(text) != std::string::npos)
+			return true;
+	return false;
+}
+
+/* Client defaults, a windowed small screen, no sound, and a fresh save
+ * directory under the build tree; returns the save directory. */
+inline std::string client_test_setup(const char *name)
+{
+	static bool logger = false;
+	if(!logger)
+	{
+		dbg_logger(client_test_logger);
+		dbg_logger(client_test_stderr_logger);
+		logger = true;
+	}
+	client_test_log().clear();
+	config_set_table(CFGTABLE_CLIENT);
+	config_reset();
+	config.gfx_fullscreen = 0;
+	config.gfx_vsync = 0;
+	config.snd_enable = 0;
+	config.gfx_screen_width = 800;
+	config.gfx_screen_height = 600;
+
+	std::string home = std::string(PELLUMBRA_BINARY_DIR) + "/test_home";
+	mkdir(home.c_str(), 0755);
+	home += "/" + std::string(name) + "-" + std::to_string(getpid());
+	mkdir(home.c_str(), 0755);
+	setenv("HOME", home.c_str(), 1);
+	engine_init_savedir("Pellumbra");
+	engine_set_datadir(PELLUMBRA_DATA_DIR);
+	return engine_savedir();
+}
+
+/* One Xvfb for the test program, started on the first free display and
+ * stopped at exit. */
+class XVFB
+{
+public:
+	static bool available()
+	{
+		const char *path = getenv("PATH");
+		std::string dirs = path ? path : "/usr/bin:/bin";
+		size_t start = 0;
+		while(start <= dirs.size())
+		{
+			size_t end = dirs.find(':', start);
+			if(end == std::string::npos)
+				end = dirs.size();
+			std::string candidate = dirs.substr(start, end - start) + "/Xvfb";
+			if(access(candidate.c_str(), X_OK) == 0)
+				return true;
+			start = end + 1;
+		}
+		return false;
+	}
+
+	/* Sets DISPLAY and the software GL for SDL; false when the server
+	 * did not come up. */
+	static bool start()
+	{
+		static XVFB server;
+		if(server.pid_ > 0)
+			return true;
+		int fds[2];
+		if(pipe(fds) != 0)
+			return false;
+		pid_t pid = fork();
+		if(pid == 0)
+		{
+			close(fds[0]);
+			std::string fd = std::to_string(fds[1]);
+			std::string log = std::string(PELLUMBRA_BINARY_DIR) + "/test_home/xvfb.log";
+			freopen(log.c_str(), "a", stderr);
+			execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+				(char *)nullptr);
+			_exit(127);
+		}
+		close(fds[1]);
+		if(pid < 0)
+		{
+			close(fds[0]);
+			return false;
+		}
+		server.pid_ = pid;
+		std::string display;
+		pollfd p = {fds[0], POLLIN, 0};
+		char c;
+		while(poll(&p, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+			display += c;
+		close(fds[0]);
+		if(display.empty())
+			return false;
+		setenv("DISPLAY", (":" + display).c_str(), 1);
+		setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+		setenv("SDL_AUDIODRIVER", "dummy", 1);
+		return true;
+	}
+
+	~XVFB()
+	{
+		if(pid_ > 0)
+		{
+			kill(pid_, SIGTERM);
+			waitpid(pid_, nullptr, 0);
+		}
+	}
+
+private:
+	pid_t pid_ = -1;
+};
+
+/* In a test body: skip when there is no Xvfb, fail when it does not start. */
+#define REQUIRE_XVFB() \
+	do \
+	{ \
+		if(!XVFB::available()) \
+			GTEST_SKIP() << "Xvfb is not installed"; \
+		ASSERT_TRUE(XVFB::start()) << "Xvfb did not start"; \
+	} while(0)
+
+#endif
