@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <base/system.h>
 #include <game/content.h>
 
 #include <cstring>
+#include <string>
 
 TEST(Content, RowCounts)
 {
@@ -294,4 +296,103 @@ TEST(Content, Weapons)
 	ASSERT_EQ(ninja.num_sprite_muzzles, 3);
 	EXPECT_EQ(ninja.sprite_muzzles[0], &data->sprites[SPRITE_WEAPON_NINJA_MUZZLE1]);
 	EXPECT_EQ(ninja.sprite_muzzles[2], &data->sprites[SPRITE_WEAPON_NINJA_MUZZLE3]);
+}
+
+namespace
+{
+struct PNG_HEADER
+{
+	bool ok;
+	unsigned width, height;
+	int depth, colour_type;
+};
+} // namespace
+
+static PNG_HEADER read_png_header(const std::string &path)
+{
+	PNG_HEADER header{false, 0, 0, 0, 0};
+	FILE_HANDLE file = io_open(path.c_str(), FILE_READ);
+	if(!file)
+		return header;
+	unsigned char bytes[26];
+	unsigned got = io_read(file, bytes, sizeof(bytes));
+	io_close(file);
+	static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+	if(got != sizeof(bytes) || std::memcmp(bytes, signature, 8) != 0 || std::memcmp(bytes + 12, "IHDR", 4) != 0)
+		return header;
+	auto be32 = [&](int at) {
+		return (unsigned)bytes[at] << 24 | (unsigned)bytes[at + 1] << 16 | (unsigned)bytes[at + 2] << 8 | bytes[at + 3];
+	};
+	header.ok = true;
+	header.width = be32(16);
+	header.height = be32(20);
+	header.depth = bytes[24];
+	header.colour_type = bytes[25];
+	return header;
+}
+
+// Every content image exists as 8-bit RGBA, and images cut into sprites
+// split into whole square cells of their sprite grid.
+TEST(ContentImages, MatchTheSpriteGrids)
+{
+	for(int i = 0; i < data->num_images; i++)
+	{
+		const IMAGESPEC &image = data->images[i];
+		if(!image.filename)
+			continue;
+		PNG_HEADER h = read_png_header(std::string(PELLUMBRA_DATA_DIR) + "/" + image.filename);
+		ASSERT_TRUE(h.ok) << image.filename;
+		EXPECT_EQ(h.depth, 8) << image.filename;
+		EXPECT_EQ(h.colour_type, 6) << image.filename;
+		for(int s = 0; s < data->num_spritesets; s++)
+		{
+			const SPRITESET &set = data->spritesets[s];
+			if(set.image != &image)
+				continue;
+			EXPECT_EQ(h.width % set.gridx, 0u) << image.filename;
+			EXPECT_EQ(h.height % set.gridy, 0u) << image.filename;
+			EXPECT_EQ(h.width / set.gridx, h.height / set.gridy) << image.filename;
+		}
+	}
+}
+
+TEST(ContentImages, OtherClientImages)
+{
+	// Skins: 32-pixel cells of the mox grid, the body read as the top-left
+	// 96 by 96 pixels. Tile atlases: 16 by 16 tiles of 64 pixels. The debug
+	// font: a 16 by 16 character grid. Zero means any size.
+	struct
+	{
+		const char *file;
+		unsigned width, height;
+	} files[] = {
+		{"skins/default.png", 256, 128},
+		{"skins/x_ninja.png", 256, 128},
+		{"editor/entities.png", 1024, 1024},
+		{"mapres/grass_main.png", 1024, 1024},
+		{"mapres/sky.png", 256, 256},
+		{"debug_font.png", 0, 0},
+		{"blob.png", 0, 0},
+		{"editor/checker.png", 0, 0},
+		{"editor/background.png", 0, 0},
+		{"editor/cursor.png", 0, 0},
+	};
+	const SPRITESET &mox = data->spritesets[SPRITESET_MOX];
+	EXPECT_EQ(mox.gridx * 32, 256);
+	EXPECT_EQ(mox.gridy * 32, 128);
+	for(const auto &f : files)
+	{
+		PNG_HEADER h = read_png_header(std::string(PELLUMBRA_DATA_DIR) + "/" + f.file);
+		ASSERT_TRUE(h.ok) << f.file;
+		EXPECT_EQ(h.depth, 8) << f.file;
+		EXPECT_EQ(h.colour_type, 6) << f.file;
+		if(f.width)
+		{
+			EXPECT_EQ(h.width, f.width) << f.file;
+			EXPECT_EQ(h.height, f.height) << f.file;
+		}
+	}
+	PNG_HEADER font = read_png_header(std::string(PELLUMBRA_DATA_DIR) + "/debug_font.png");
+	EXPECT_EQ(font.width, font.height);
+	EXPECT_EQ(font.width % 16, 0u);
 }
