@@ -1,6 +1,7 @@
 #include "snapshot.h"
 
 #include "compression.h"
+#include "profiler.h"
 
 #include <base/system.h>
 
@@ -198,6 +199,12 @@ static int get_item_index_hashed(int key)
 
 const SNAPSHOT_DELTA snapshot_empty_delta = {0, 0, 0};
 
+/* Delta creation runs per client and snapshot; its parts show in the profile. */
+static PERF_ENTRY perf_hash = {"hash", nullptr, nullptr, nullptr, 0, 0, 0, 0, 0};
+static PERF_ENTRY perf_deleted = {"find deleted", nullptr, nullptr, nullptr, 0, 0, 0, 0, 0};
+static PERF_ENTRY perf_base = {"find base", nullptr, nullptr, nullptr, 0, 0, 0, 0, 0};
+static PERF_ENTRY perf_diff = {"diff", nullptr, nullptr, nullptr, 0, 0, 0, 0, 0};
+
 /* new minus past into out, wrapping; returns the number of changed ints. */
 static int diff_item(const int *past, const int *current, int *out, int num_ints)
 {
@@ -219,9 +226,12 @@ int snapshot_create_delta(const SNAPSHOT *from, const SNAPSHOT *to, void *dst)
 	delta->num_update_items = 0;
 	delta->num_temp_items = 0;
 
+	perf_start(&perf_hash);
 	snapshot_generate_hash(to);
+	perf_end();
 
 	/* A key that left, or whose item changed its size, is deleted. */
+	perf_start(&perf_deleted);
 	for(int i = 0; i < from->num_items; i++)
 	{
 		const int key = snapitem_key(snapshot_get_item(from, i));
@@ -233,10 +243,18 @@ int snapshot_create_delta(const SNAPSHOT *from, const SNAPSHOT *to, void *dst)
 		}
 	}
 
+	perf_end();
+
+	perf_start(&perf_hash);
 	snapshot_generate_hash(from);
+	perf_end();
+
+	perf_start(&perf_base);
 	for(int i = 0; i < to->num_items; i++)
 		base_index[i] = get_item_index_hashed(snapitem_key(snapshot_get_item(to, i)));
+	perf_end();
 
+	perf_start(&perf_diff);
 	for(int i = 0; i < to->num_items; i++)
 	{
 		SNAPSHOT_ITEM *item = snapshot_get_item(to, i);
@@ -266,6 +284,7 @@ int snapshot_create_delta(const SNAPSHOT *from, const SNAPSHOT *to, void *dst)
 		data = out + num_ints;
 		delta->num_update_items++;
 	}
+	perf_end();
 
 	if(!delta->num_deleted_items && !delta->num_update_items)
 		return 0;
