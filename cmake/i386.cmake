@@ -1,6 +1,6 @@
 # Toolchain for the 32-bit x86 build on an x86-64 Debian host (g++-multilib).
-set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR i686)
+# The system name stays unset on purpose: the host runs i386 programs, so this
+# is no cross build and the data generators run as built.
 set(CMAKE_C_COMPILER gcc)
 set(CMAKE_CXX_COMPILER g++)
 set(CMAKE_C_FLAGS_INIT "-m32 -msse2 -mfpmath=sse")

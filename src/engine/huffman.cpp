@@ -137,7 +137,7 @@ int huffman_compress(const HUFFMAN_STATE *state, const void *input, int input_si
 
 	for(int i = 0; i <= input_size; i++)
 	{
-		const HUFFMAN_NODE *node = &state->nodes[i < input_size ? src[i] : HUFFMAN_EOF_SYMBOL];
+		const HUFFMAN_NODE *node = &state->nodes[i < input_size ? (int)src[i] : (int)HUFFMAN_EOF_SYMBOL];
 		bits |= node->bits << bitcount;
 		bitcount += node->num_bits;
 		while(bitcount >= 8)
