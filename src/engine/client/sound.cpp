@@ -2,6 +2,7 @@
 #include "sound_wv.h"
 
 #include <base/system.h>
+#include <engine/client/graphics.h>
 #include <engine/config.h>
 #include <engine/engine.h>
 
@@ -155,11 +156,6 @@ static void snd_sdl_callback(void *user, Uint8 *stream, int len)
 	snd_mix((short *)stream, len / 4);
 }
 
-static int snd_window_active()
-{
-	return (SDL_GetAppState() & SDL_APPINPUTFOCUS) != 0;
-}
-
 int snd_init()
 {
 	if(!sound_lock)
@@ -191,7 +187,7 @@ int snd_init()
 int snd_update()
 {
 	int wanted = config.snd_volume;
-	if(config.snd_nonactive_mute && !snd_window_active())
+	if(config.snd_nonactive_mute && !gfx_window_active())
 		wanted = 0;
 	if(wanted != sound_volume && sound_lock)
 	{
@@ -224,7 +220,7 @@ void snd_set_channel(int channel, float volume, float pan)
 	if(channel < 0 || channel >= SND_NUM_CHANNELS)
 		return;
 	channels[channel].vol.store(snd_clamp(snd_trunc(255 * volume), 0, 255), std::memory_order_relaxed);
-	channels[channel].pan.store(snd_clamp(snd_trunc(255 * pan), 0, 255), std::memory_order_relaxed);
+	channels[channel].pan.store(snd_trunc(255 * pan), std::memory_order_relaxed);
 }
 
 void snd_set_listener_pos(float x, float y)

@@ -237,7 +237,9 @@ TEST_F(Sound, PositionAttenuatesAndPans)
 		{2, SNDFLAG_POS, 0, 0, 0, 1600, 0, 0},
 		{2, 0, 0, 0, 750, 0, 9862, 9862}, /* not positional */
 		{0, SNDFLAG_POS, 0, 0, 750, 0, 9862, 9862}, /* channel without pan */
+		{3, SNDFLAG_POS, 0, 0, 750, 0, 2436, 4911}, /* any non-zero pan pans */
 	};
+	snd_set_channel(3, 1.0f, -1.0f);
 	for(const CASE &c : cases)
 	{
 		snd_set_listener_pos(c.listener_x, c.listener_y);
