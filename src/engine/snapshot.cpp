@@ -299,6 +299,12 @@ static void *snapbuild_add_item(SNAP_BUILDER *sb, int type, int id, int size);
 static int snapbuild_get_item_index(const SNAP_BUILDER *sb, int key);
 static int snapbuild_get_item_datasize(const SNAP_BUILDER *sb, int index);
 
+/* The counters run for the whole session and wrap rather than overflow. */
+static void add_data_rate(int type, int bits)
+{
+	snapshot_data_rate[type] = (int)((unsigned)snapshot_data_rate[type] + (unsigned)bits);
+}
+
 static int key_deleted(int key, const int *deleted, int num_deleted)
 {
 	for(int i = 0; i < num_deleted; i++)
@@ -386,13 +392,13 @@ int snapshot_unpack_delta(const SNAPSHOT *from, SNAPSHOT *to, const void *srcdat
 			for(int b = 0; b < num_ints; b++)
 			{
 				newdata[b] = (int)((unsigned)past[b] + (unsigned)data[b]);
-				snapshot_data_rate[type] += data[b] ? vint_size(data[b]) * 8 : 1;
+				add_data_rate(type, data[b] ? vint_size(data[b]) * 8 : 1);
 			}
 		}
 		else
 		{
 			mem_copy(newdata, data, (unsigned)size);
-			snapshot_data_rate[type] += size * 8;
+			add_data_rate(type, size * 8);
 		}
 		snapshot_data_updates[type]++;
 		data += num_ints;
