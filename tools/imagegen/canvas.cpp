@@ -365,8 +365,59 @@ static unsigned char to_byte(float v)
 	return (unsigned char)std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f);
 }
 
+// Filtered textures blend fully transparent texels into their neighbours,
+// so those texels take the colour of the nearest drawn ones instead of black:
+// no dark fringes around sprites, at any mipmap level.
+static void bleed_colours(std::vector<RGBA> &straight, int w, int h)
+{
+	std::vector<char> known(straight.size());
+	for(size_t i = 0; i < straight.size(); i++)
+		known[i] = straight[i].a > 0;
+	std::vector<size_t> frontier;
+	for(int pass = 0; pass < 16; pass++)
+	{
+		frontier.clear();
+		for(int y = 0; y < h; y++)
+			for(int x = 0; x < w; x++)
+			{
+				size_t i = (size_t)y * w + x;
+				if(known[i])
+					continue;
+				float r = 0, g = 0, b = 0;
+				int n = 0;
+				const int dx[4] = {-1, 1, 0, 0}, dy[4] = {0, 0, -1, 1};
+				for(int k = 0; k < 4; k++)
+				{
+					int nx = x + dx[k], ny = y + dy[k];
+					if(nx < 0 || ny < 0 || nx >= w || ny >= h || !known[(size_t)ny * w + nx])
+						continue;
+					const RGBA &q = straight[(size_t)ny * w + nx];
+					r += q.r;
+					g += q.g;
+					b += q.b;
+					n++;
+				}
+				if(n)
+				{
+					straight[i] = RGBA{r / n, g / n, b / n, 0};
+					frontier.push_back(i);
+				}
+			}
+		if(frontier.empty())
+			break;
+		for(size_t i : frontier)
+			known[i] = 1;
+	}
+}
+
 bool CANVAS::write_png(const std::string &path) const
 {
+	std::vector<RGBA> straight(m_pixels.size());
+	for(int y = 0; y < m_height; y++)
+		for(int x = 0; x < m_width; x++)
+			straight[(size_t)y * m_width + x] = pixel(x, y);
+	bleed_colours(straight, m_width, m_height);
+
 	FILE *file = std::fopen(path.c_str(), "wb");
 	if(!file)
 	{
@@ -391,7 +442,7 @@ bool CANVAS::write_png(const std::string &path) const
 	{
 		for(int x = 0; x < m_width; x++)
 		{
-			RGBA p = pixel(x, y);
+			const RGBA &p = straight[(size_t)y * m_width + x];
 			row[x * 4 + 0] = to_byte(p.r);
 			row[x * 4 + 1] = to_byte(p.g);
 			row[x * 4 + 2] = to_byte(p.b);

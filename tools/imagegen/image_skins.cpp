@@ -27,7 +27,7 @@ static const float OUTLINE_W = 3.0f; // pixels
 static void draw_body(CANVAS &c, const SKIN_STYLE &s)
 {
 	c.pixel_view();
-	const float cx = 48, cy = 48, r = 41;
+	const float cx = 48, cy = 48, r = 40;
 	c.fill(circle(3 * 32 + cx, cy, r + OUTLINE_W), rgb(OUTLINE));
 
 	RGBA base = rgb(s.body);
@@ -60,17 +60,18 @@ static void draw_hand(CANVAS &c, const SKIN_STYLE &s)
 static void draw_foot(CANVAS &c, const SKIN_STYLE &s)
 {
 	c.pixel_view();
-	const float x = 6 * 32 + 5, w = 54;
-	c.fill(inflate(rect(x, 2 * 32 + 5, w, 22, 11), OUTLINE_W), rgb(OUTLINE));
-	SHAPE foot = rect(x, 32 + 5, w, 22, 11);
-	c.fill(foot, lit(s.feet, 37, 59, 1.2f, 0.8f));
-	c.fill(ellipse(x + 20, 32 + 11, 13, 3.5f), rgb(0xffffff, 0.2f));
+	// A shoe in the lower part of the cell, so that it peeks out under the body.
+	const float x = 6 * 32 + 11, w = 42, y = 9, h = 20;
+	c.fill(inflate(rect(x, 2 * 32 + y, w, h, 9), OUTLINE_W), rgb(OUTLINE));
+	SHAPE foot = rect(x, 32 + y, w, h, 9);
+	c.fill(foot, lit(s.feet, 32 + y, 32 + y + h, 1.25f, 0.8f));
+	c.fill(ellipse(x + 15, 32 + y + 5, 10, 3), rgb(0xffffff, 0.22f));
 }
 
 static void draw_eyes(CANVAS &c, const SKIN_STYLE &s)
 {
 	const RGBA ink = rgb(s.eye);
-	const float ex = 13, ey = 16, rx = 4.8f, ry = 7.0f;
+	const float ex = 12.5f, ey = 16, rx = 5.2f, ry = 7.6f;
 	auto cell = [&](int i) { c.view(float((2 + i) * 32), 3 * 32, 1); };
 
 	cell(0); // normal
