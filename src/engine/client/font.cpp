@@ -111,7 +111,8 @@ int font_set_load(FONT_SET *set, const char *metrics_pattern, const char *text_p
 			result = -1;
 			break;
 		}
-		font->size = size;
+		if(size > 0) /* kerning divides by it */
+			font->size = size;
 		font->text_texture = gfx_load_texture(text, IMG_ALPHA, TEXLOAD_NORESAMPLE);
 		font->outline_texture = gfx_load_texture(outline, IMG_ALPHA, TEXLOAD_NORESAMPLE);
 		set->count++;

@@ -31,6 +31,9 @@ static int has_released = 0;
 
 static int key_valid(int key) { return key >= 0 && key < KEY_LAST; }
 
+/* without a window (stress runs) there is no cursor to show, move or grab */
+static int have_window() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
+
 static void add_event(char ch, int key, int flags)
 {
 	if(num_events >= INPUT_MAX_EVENTS)
@@ -182,16 +185,20 @@ void inp_clear_key_states()
 
 void inp_mouse_mode_relative()
 {
-	SDL_ShowCursor(0);
 	input_grabbed = 1;
+	if(!have_window())
+		return;
+	SDL_ShowCursor(0);
 	if(config.inp_grab)
 		SDL_WM_GrabInput(SDL_GRAB_ON);
 }
 
 void inp_mouse_mode_absolute()
 {
-	SDL_ShowCursor(1);
 	input_grabbed = 0;
+	if(!have_window())
+		return;
+	SDL_ShowCursor(1);
 	if(config.inp_grab)
 		SDL_WM_GrabInput(SDL_GRAB_OFF);
 }
@@ -199,9 +206,9 @@ void inp_mouse_mode_absolute()
 void inp_mouse_relative(int *x, int *y)
 {
 	int nx = 0, ny = 0;
-	if(config.inp_grab)
+	if(have_window() && config.inp_grab)
 		SDL_GetRelativeMouseState(&nx, &ny);
-	else if(input_grabbed)
+	else if(have_window() && input_grabbed)
 	{
 		int cx = gfx_screenwidth() / 2, cy = gfx_screenheight() / 2;
 		SDL_GetMouseState(&nx, &ny);

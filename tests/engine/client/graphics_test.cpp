@@ -1,6 +1,7 @@
 #include "client_test_env.h"
 
 #include <engine/client/graphics.h>
+#include <engine/client/input.h>
 
 #include <GL/gl.h>
 
@@ -364,6 +365,15 @@ TEST(Gfx, StressModeOpensNoWindowAndStillCollectsBatches)
 	}
 	gfx_screenshot();
 	gfx_swap();
+
+	/* no cursor to grab: the mouse modes and motion are harmless no-ops */
+	inp_mouse_mode_relative();
+	inp_update();
+	int x = 1, y = 1;
+	inp_mouse_relative(&x, &y);
+	EXPECT_EQ(x, 0);
+	EXPECT_EQ(y, 0);
+	inp_mouse_mode_absolute();
 	gfx_shutdown();
 }
 
