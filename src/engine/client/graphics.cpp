@@ -5,6 +5,7 @@
 #include <base/system.h>
 #include <engine/config.h>
 #include <engine/engine.h>
+#include <engine/profiler.h>
 
 #include <SDL.h>
 #include <GL/gl.h>
@@ -75,6 +76,8 @@ static const int fake_mode_sizes[GFX_NUM_FAKE_MODES / 2][2] = {
 	{1400, 1050}, {1440, 900}, {1440, 1050}, {1600, 1000}, {1600, 1200}, {1680, 1050}, {1792, 1344},
 	{1800, 1440}, {1856, 1392}, {1920, 1080}, {1920, 1200}, {1920, 1440}, {1920, 2400}, {2048, 1536},
 };
+
+static PERF_ENTRY perf_swap = {"glfwSwapBuffers", nullptr, nullptr, nullptr, 0, 0, 0, 0, 0};
 
 /* ---- batches ---- */
 
@@ -568,7 +571,9 @@ void gfx_swap()
 	}
 	if(no_gfx)
 		return;
+	perf_start(&perf_swap);
 	SDL_GL_SwapBuffers();
+	perf_end();
 	if(config.gfx_finish)
 		glFinish();
 }
