@@ -47,12 +47,14 @@ static void draw_hook(CANVAS &c, int cell, float ol)
 	SHAPE link = ring(rect(0.08f, 0.3f, 0.84f, 0.4f, 0.2f), 0.11f);
 	c.outlined(link, ol * 0.8f, rgb(OUTLINE), lit(METAL_LIGHT, 0.2f, 0.8f));
 
-	c.cell_view(3, 0, cell); // hook head pointing right
-	SHAPE shaft = capsule(0.35f, 0.5f, 1.55f, 0.5f, 0.09f);
-	SHAPE eye = ring(circle(0.28f, 0.5f, 0.14f), 0.08f);
-	SHAPE upper = intersect(ring(circle(1.45f, 0.5f, 0.3f), 0.11f), rect(1.45f, 0.15f, 0.4f, 0.35f));
-	SHAPE lower = scale(upper, 1.45f, 0.5f, 1.0f, -1.0f);
-	SHAPE tip = polygon({1.5f, 0.36f, 1.92f, 0.5f, 1.5f, 0.64f});
+	c.cell_view(3, 0, cell); // hook head pointing right, its barbs facing back
+	SHAPE shaft = capsule(0.44f, 0.5f, 1.6f, 0.5f, 0.085f);
+	SHAPE eye = ring(circle(0.28f, 0.5f, 0.13f), 0.08f);
+	SHAPE upper = intersect(ring(circle(1.28f, 0.5f, 0.3f), 0.1f), rect(1.28f, 0.1f, 0.5f, 0.4f));
+	SHAPE upper_barb = polygon({1.34f, 0.12f, 1.34f, 0.3f, 1.08f, 0.26f});
+	upper = unite(upper, upper_barb);
+	SHAPE lower = scale(upper, 1.28f, 0.5f, 1.0f, -1.0f);
+	SHAPE tip = polygon({1.52f, 0.37f, 1.96f, 0.5f, 1.52f, 0.63f});
 	SHAPE hook = unite(unite(unite(shaft, eye), unite(upper, lower)), tip);
 	c.outlined(hook, ol * 0.8f, rgb(OUTLINE), lit(METAL_LIGHT, 0.15f, 0.85f));
 }
