@@ -649,7 +649,7 @@ static int gfx_init_window()
 static void set_gl_state()
 {
 	SDL_ShowCursor(0);
-	gfx_mapscreen(0, 0, (float)config.gfx_screen_width, (float)config.gfx_screen_height);
+	gfx_mapscreen(0, 0, (float)screen_width, (float)screen_height);
 	glEnable(GL_BLEND);
 	glDisable(GL_CULL_FACE);
 	glDisable(GL_DEPTH_TEST);
@@ -714,7 +714,7 @@ int gfx_init()
 	if(!no_gfx)
 		set_gl_state();
 	else
-		gfx_mapscreen(0, 0, (float)config.gfx_screen_width, (float)config.gfx_screen_height);
+		gfx_mapscreen(0, 0, (float)screen_width, (float)screen_height);
 
 	inp_init();
 	invalid_texture = 0;

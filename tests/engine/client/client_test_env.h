@@ -11,11 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <ftw.h>
 #include <poll.h>
 #include <stdio.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,6 +49,13 @@ inline bool client_test_logged(const std::string &text)
 	return false;
 }
 
+/* "Suite.Test" of the running test */
+inline std::string client_test_name()
+{
+	const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+	return std::string(info->test_suite_name()) + "." + info->name();
+}
+
 /* Client defaults, a windowed small screen, no sound, and a fresh save
  * directory under the build tree; returns the save directory. */
 inline std::string client_test_setup(const char *name)
@@ -66,9 +76,13 @@ inline std::string client_test_setup(const char *name)
 	config.gfx_screen_width = 800;
 	config.gfx_screen_height = 600;
 
+	/* one directory per test, emptied at its start and kept after it */
 	std::string home = std::string(PELLUMBRA_BINARY_DIR) + "/test_home";
 	mkdir(home.c_str(), 0755);
-	home += "/" + std::string(name) + "-" + std::to_string(getpid());
+	home += "/" + std::string(name);
+	nftw(
+		home.c_str(), [](const char *path, const struct stat *, int, FTW *) { return remove(path); }, 16,
+		FTW_DEPTH | FTW_PHYS);
 	mkdir(home.c_str(), 0755);
 	setenv("HOME", home.c_str(), 1);
 	engine_init_savedir("Pellumbra");
@@ -109,13 +123,24 @@ public:
 		int fds[2];
 		if(pipe(fds) != 0)
 			return false;
+		std::string log = std::string(PELLUMBRA_BINARY_DIR) + "/xvfb.log";
 		pid_t pid = fork();
 		if(pid == 0)
 		{
+			/* never outlive the test, even when it is killed */
+			prctl(PR_SET_PDEATHSIG, SIGTERM);
 			close(fds[0]);
+			/* the server needs an open stderr: without one its first
+			 * descriptor lands on 2 and is later overwritten */
+			int err = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+			if(err < 0)
+				err = open("/dev/null", O_WRONLY);
+			if(err >= 0 && err != 2)
+			{
+				dup2(err, 2);
+				close(err);
+			}
 			std::string fd = std::to_string(fds[1]);
-			std::string log = std::string(PELLUMBRA_BINARY_DIR) + "/test_home/xvfb.log";
-			freopen(log.c_str(), "a", stderr);
 			execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
 				(char *)nullptr);
 			_exit(127);
@@ -154,12 +179,14 @@ private:
 	pid_t pid_ = -1;
 };
 
-/* In a test body: skip when there is no Xvfb, fail when it does not start. */
+/* In a test body: skip when there is no Xvfb, fail when it does not start.
+ * A window test that hangs on the X server is stopped after two minutes. */
 #define REQUIRE_XVFB() \
 	do \
 	{ \
 		if(!XVFB::available()) \
 			GTEST_SKIP() << "Xvfb is not installed"; \
+		alarm(120); \
 		ASSERT_TRUE(XVFB::start()) << "Xvfb did not start"; \
 	} while(0)
 

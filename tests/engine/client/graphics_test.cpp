@@ -52,7 +52,7 @@ protected:
 	void SetUp() override
 	{
 		REQUIRE_XVFB();
-		savedir = client_test_setup(::testing::UnitTest::GetInstance()->current_test_info()->name());
+		savedir = client_test_setup(client_test_name().c_str());
 		ASSERT_EQ(gfx_init(), 0);
 		ASSERT_EQ(gfx_screenwidth(), 800);
 		ASSERT_EQ(gfx_screenheight(), 600);

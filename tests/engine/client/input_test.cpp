@@ -47,7 +47,7 @@ protected:
 	void SetUp() override
 	{
 		REQUIRE_XVFB();
-		client_test_setup(::testing::UnitTest::GetInstance()->current_test_info()->name());
+		client_test_setup(client_test_name().c_str());
 		ASSERT_EQ(gfx_init(), 0);
 		inp_clear_key_states();
 		frame(); /* whatever the window system sent on opening */

@@ -47,7 +47,7 @@ protected:
 	std::unique_ptr<FONT_SET> set{new FONT_SET()};
 	void SetUp() override
 	{
-		client_test_setup(::testing::UnitTest::GetInstance()->current_test_info()->name());
+		client_test_setup(client_test_name().c_str());
 		config.dbg_stress = 1; /* layout needs no window */
 		ASSERT_EQ(gfx_init(), 0);
 		std::vector<unsigned char> file = metrics_file();
