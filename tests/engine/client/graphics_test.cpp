@@ -53,12 +53,18 @@ protected:
 	{
 		REQUIRE_XVFB();
 		savedir = client_test_setup(client_test_name().c_str());
+		blocks_before = mem_stats()->blocks_in_use;
 		ASSERT_EQ(gfx_init(), 0);
 		ASSERT_EQ(gfx_screenwidth(), 800);
 		ASSERT_EQ(gfx_screenheight(), 600);
 		gfx_clear(0, 0, 0);
 	}
-	void TearDown() override { gfx_shutdown(); }
+	int blocks_before = 0;
+	void TearDown() override
+	{
+		gfx_shutdown();
+		EXPECT_EQ(mem_stats()->blocks_in_use, blocks_before) << "engine allocations left behind";
+	}
 };
 
 } // namespace

@@ -48,11 +48,17 @@ protected:
 	{
 		REQUIRE_XVFB();
 		client_test_setup(client_test_name().c_str());
+		blocks_before = mem_stats()->blocks_in_use;
 		ASSERT_EQ(gfx_init(), 0);
 		inp_clear_key_states();
 		frame(); /* whatever the window system sent on opening */
 	}
-	void TearDown() override { gfx_shutdown(); }
+	int blocks_before = 0;
+	void TearDown() override
+	{
+		gfx_shutdown();
+		EXPECT_EQ(mem_stats()->blocks_in_use, blocks_before) << "engine allocations left behind";
+	}
 };
 
 } // namespace
