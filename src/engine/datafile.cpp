@@ -258,7 +258,6 @@ DATAFILE_t *datafile_load(const char *filename)
 		return 0;
 	}
 
-	dbg_msg("datafile", "loading done. datafile='%s'", filename);
 	return df;
 }
 

@@ -14,7 +14,7 @@ namespace {
 /* header fields by byte offset */
 enum { H_VERSION = 4, H_SIZE = 8, H_SWAPLEN = 12, H_TYPES = 16, H_ITEMS = 20, H_DATA = 24, H_ITEMSIZE = 28, H_DATASIZE = 32 };
 
-/* The worked example: one 4-byte item, one 10-byte block. */
+/* One 4-byte item and one 10-byte block: the smallest file with every table. */
 void write_small(const char *path)
 {
 	DATAFILE_WRITER *w = datafile_create_path(path);
@@ -25,7 +25,7 @@ void write_small(const char *path)
 	ASSERT_EQ(datafile_finish(w), 0);
 }
 
-TEST(Datafile, WorkedExampleLayout)
+TEST(Datafile, SmallFileLayoutByteForByte)
 {
 	write_small(FILE_NAME);
 	std::vector<unsigned char> f = test_file_read(FILE_NAME);
