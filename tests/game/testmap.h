@@ -64,21 +64,26 @@ inline MAPITEM_GROUP test_map_group(int start_layer, int num_layers)
 	return g;
 }
 
-/* Version item, one group holding the game layer. Rows must be equally long. */
-inline bool test_map_write(const char *path, const std::vector<std::string> &rows)
+/* Version item, one group holding a game layer of width x height tiles. */
+inline bool test_map_write_tiles(const char *path, int width, int height, const std::vector<TILE> &tiles)
 {
 	DATAFILE_WRITER *w = datafile_create_path(path);
 	if(!w)
 		return false;
 	MAPITEM_VERSION version = {1};
 	datafile_add_item(w, MAPITEMTYPE_VERSION, 0, sizeof(version), &version);
-	std::vector<TILE> tiles = test_map_tiles(rows);
 	int data = datafile_add_data(w, (int)(tiles.size() * sizeof(TILE)), tiles.data());
-	MAPITEM_LAYER_TILEMAP game = test_map_tilemap((int)rows[0].size(), (int)rows.size(), data, TILESLAYERFLAG_GAME);
+	MAPITEM_LAYER_TILEMAP game = test_map_tilemap(width, height, data, TILESLAYERFLAG_GAME);
 	datafile_add_item(w, MAPITEMTYPE_LAYER, 0, sizeof(game), &game);
 	MAPITEM_GROUP group = test_map_group(0, 1);
 	datafile_add_item(w, MAPITEMTYPE_GROUP, 0, sizeof(group), &group);
 	return datafile_finish(w) == 0;
+}
+
+/* Rows must be equally long. */
+inline bool test_map_write(const char *path, const std::vector<std::string> &rows)
+{
+	return test_map_write_tiles(path, (int)rows[0].size(), (int)rows.size(), test_map_tiles(rows));
 }
 
 /* ctest runs every case in its own process at once: one file per case */

@@ -12,21 +12,11 @@
 
 inline bool race_test_map_write(const char *path, const std::vector<std::vector<int>> &rows)
 {
-	DATAFILE_WRITER *w = datafile_create_path(path);
-	if(!w)
-		return false;
-	MAPITEM_VERSION version = {1};
-	datafile_add_item(w, MAPITEMTYPE_VERSION, 0, sizeof(version), &version);
 	std::vector<TILE> tiles;
 	for(const std::vector<int> &row : rows)
 		for(int index : row)
 			tiles.push_back(TILE{(unsigned char)index, 0, 0, 0});
-	int data = datafile_add_data(w, (int)(tiles.size() * sizeof(TILE)), tiles.data());
-	MAPITEM_LAYER_TILEMAP game = test_map_tilemap((int)rows[0].size(), (int)rows.size(), data, TILESLAYERFLAG_GAME);
-	datafile_add_item(w, MAPITEMTYPE_LAYER, 0, sizeof(game), &game);
-	MAPITEM_GROUP group = test_map_group(0, 1);
-	datafile_add_item(w, MAPITEMTYPE_GROUP, 0, sizeof(group), &group);
-	return datafile_finish(w) == 0;
+	return test_map_write_tiles(path, (int)rows[0].size(), (int)rows.size(), tiles);
 }
 
 /* Writes, loads and sets up collision and the race tables; false on any
