@@ -306,8 +306,10 @@ int recvinfo_fetch_chunk(NET_RECVINFO *info, NET_CHUNK *chunk)
 {
 	while(1)
 	{
-		// a control packet's payload is its message, never chunks
-		if(!info->valid || (info->data.flags & NET_PACKETFLAG_CONTROL) || info->current_chunk >= info->data.num_chunks)
+		// a control packet's payload is its message, never chunks; and what
+		// is left of a packet dies with a connection dropped meanwhile
+		if(!info->valid || (info->data.flags & NET_PACKETFLAG_CONTROL) || info->current_chunk >= info->data.num_chunks ||
+			(info->conn && info->conn->state == NET_CONNSTATE_OFFLINE))
 		{
 			recvinfo_clear(info);
 			return 0;

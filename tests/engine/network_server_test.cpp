@@ -345,3 +345,21 @@ TEST_F(NetServer, FullResendBufferDropsTheClient)
 	EXPECT_EQ(refusal(client), "too weak connection (out of buffer)");
 	EXPECT_EQ(netserver_send(server, &chunk), -1);
 }
+
+TEST_F(NetServer, ChunksOfADroppedClientStopAtTheDrop)
+{
+	open(16);
+	NET_CLIENT *client = add_online_client();
+	for(const char *text : {"one", "two", "three"})
+	{
+		NET_CHUNK chunk = {0, server_addr, NETSENDFLAG_VITAL, 3, text};
+		ASSERT_EQ(netclient_send(client, &chunk), 0);
+	}
+	netclient_flush(client);
+
+	NET_CHUNK in;
+	ASSERT_TRUE(net_test_until([&] { return netserver_recv(server, &in) == 1; }));
+	EXPECT_EQ(std::string((const char *)in.data, in.data_size), "one");
+	netserver_drop(server, 0, "bad message");
+	EXPECT_EQ(netserver_recv(server, &in), 0);
+}

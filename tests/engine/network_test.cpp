@@ -181,6 +181,7 @@ TEST(NetRecvInfo, VitalOrderAndDuplicates)
 	net_test_setup();
 	static NET_CONNECTION conn;
 	conn_init(&conn, NETSOCKET_INVALID);
+	conn.state = NET_CONNSTATE_ONLINE;
 	conn.ack = 100;
 
 	NET_RECVINFO info;
