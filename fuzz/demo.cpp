@@ -1,6 +1,7 @@
 // Plays arbitrary bytes as a demo file: header, markers, chunks, deltas.
 #include <engine/demo.h>
 #include <engine/engine.h>
+#include <engine/network.h>
 
 #include <stdint.h>
 #include <stdio.h>
@@ -17,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	{
 		snprintf(path, sizeof(path), "/tmp/pellumbra_fuzz_demo_%d.demo", (int)getpid());
 		demorec_playback_registercallbacks(on_snapshot, on_message);
+		netcommon_init();
 	}
 	FILE *f = fopen(path, "wb");
 	if(!f)

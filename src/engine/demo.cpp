@@ -385,6 +385,9 @@ static void do_tick()
 		int type, size;
 		if(read_chunk_header(&type, &size, &playback_readtick) != 0)
 		{
+			/* The last tick gets its snapshot too, even when it repeats. */
+			if(!got_snapshot && playback_lastsnapshotdata_size >= 0 && playbackinfo.current_tick != playbackinfo.previous_tick)
+				deliver_snapshot(playback_lastsnapshotdata, playback_lastsnapshotdata_size);
 			dbg_msg("demorec", "end of file");
 			demorec_playback_pause();
 			break;

@@ -1,5 +1,6 @@
 #include <engine/demo.h>
 #include <engine/engine.h>
+#include <engine/network.h>
 #include <engine/snapshot.h>
 #include <gtest/gtest.h>
 
@@ -40,6 +41,7 @@ protected:
 		fs_makedir(home);
 		setenv("HOME", home, 1);
 		engine_init_savedir("Pellumbra");
+		netcommon_init();
 	}
 
 	void SetUp() override
