@@ -100,6 +100,9 @@ int snapshot_validate(const SNAPSHOT *snap, int size)
 		const int end = i == num_items - 1 ? data_size : offsets[i + 1];
 		if(offsets[i] % 4 != 0 || end - offsets[i] < (int)sizeof(SNAPSHOT_ITEM))
 			return -1;
+		const int type = snapitem_type(snapshot_get_item(snap, i));
+		if(type < 0 || type >= SNAPSHOT_MAX_TYPES)
+			return -1;
 	}
 	return 0;
 }

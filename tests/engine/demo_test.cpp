@@ -229,6 +229,25 @@ TEST_F(DemoTest, RefusesFilesThatAreNotDemos)
 	EXPECT_EQ(demorec_playback_load("demos/badmap.demo"), -1);
 	EXPECT_FALSE(demorec_isplaying());
 
+	// a keyframe whose item has a type outside 0-63 is never handed over
+	{
+		SNAP_BUILDER builder;
+		snapbuild_init(&builder);
+		*(int *)snapbuild_new_item(&builder, 5, 1, 4) = 1;
+		char bad[256];
+		int size = snapbuild_finish(&builder, bad);
+		SNAPSHOT *snap = (SNAPSHOT *)bad;
+		snapshot_get_item(snap, 0)->type_and_id = (70 << 16) | 1;
+		ASSERT_EQ(demorec_record_start("demos/badtype.demo", "v", "dm1", 0, "client"), 0);
+		demorec_record_snapshot(10, bad, size);
+		demorec_record_stop();
+		ASSERT_EQ(demorec_playback_load("demos/badtype.demo"), 0);
+		demorec_playback_nextframe();
+		demorec_playback_nextframe();
+		EXPECT_TRUE(delivered.snapshots.empty());
+		demorec_playback_stop();
+	}
+
 	// a truncated demo plays what it has and stops
 	ASSERT_EQ(demorec_record_start("demos/cut.demo", "v", "dm1", 0, "client"), 0);
 	for(int t = 0; t < 20; t++)
