@@ -3,13 +3,8 @@
 #include <engine/config.h>
 #include <engine/console.h>
 #include <engine/mastersrv.h>
-
-/* The network module builds its shared codec state at start-up and owns the
- * packet dumps of dbg_lognetwork. */
-#if __has_include(<engine/network.h>)
+/* builds its shared codec state at start-up and owns the packet dumps */
 #include <engine/network.h>
-#define ENGINE_HAS_NETWORK 1
-#endif
 
 static char application_save_path[512] = {0};
 static char datadir[512] = {0};
@@ -230,11 +225,7 @@ static void con_dbg_dumpmem(CONSOLE_ARGS *result, void *user_data) { mem_debug_d
 
 static void con_dbg_lognetwork(CONSOLE_ARGS *result, void *user_data)
 {
-#ifdef ENGINE_HAS_NETWORK
 	netcommon_openlog("network_sent.dat", "network_recv.dat");
-#else
-	dbg_msg("engine", "this build has no network module to log");
-#endif
 }
 
 static CONSOLE_COMMAND dbg_dumpmem_command = {"dbg_dumpmem", "", CFGFLAG_CLIENT | CFGFLAG_SERVER, con_dbg_dumpmem, nullptr, "Dump the memory", nullptr};
@@ -255,9 +246,7 @@ void engine_init(const char *appname)
 	dbg_msg("engine", "arch is %s", CONF_ARCH_ENDIAN_STRING);
 
 	net_init();
-#ifdef ENGINE_HAS_NETWORK
 	netcommon_init();
-#endif
 
 	engine_init_savedir(appname);
 

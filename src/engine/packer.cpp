@@ -70,6 +70,12 @@ void packer_add_string(PACKER *p, const char *str, int limit)
 		str = stress_get_string();
 		limit = 0;
 	}
+	/* A NUL may have filled the last byte: no room even for an empty string. */
+	if(p->size >= PACKER_BUFFER_SIZE)
+	{
+		p->error = 1;
+		return;
+	}
 	for(int count = 0; *str && (limit <= 0 || count < limit); str++, count++)
 	{
 		p->buffer[p->size++] = (unsigned char)*str;

@@ -13,7 +13,7 @@
  *     RANGE(f, min, max)     checked; an out-of-range value is counted and clamped
  *     RANGE_OR(f, min, max, none)
  *                            checked against min..max; an out-of-range value
- *                            other than none is counted and reads as none
+ *                            is counted (none too) and reads as none
  *     ARRAY(f, count)        count ints, not checked
  *
  * Game messages: X(NAME, name), fields of NETMSG_FIELDS_<NAME>:

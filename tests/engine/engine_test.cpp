@@ -3,6 +3,7 @@
 #include <engine/engine.h>
 #include <engine/jobs.h>
 #include <engine/mastersrv.h>
+#include <engine/network.h>
 #include <engine/profiler.h>
 #include <gtest/gtest.h>
 
@@ -373,4 +374,25 @@ TEST(Profiler, TreeAndDump)
 	perf_end();
 	EXPECT_EQ(root.first_child, &child);
 	EXPECT_EQ(child.next_child, nullptr);
+}
+
+/* Start-up builds the packet codec and registers the dump command. Run in a
+ * child: engine_init takes over the console and the loggers for good. */
+TEST(Engine, InitBuildsCodecAndLognetworkOpensDumps)
+{
+	TEMP_DIR home;
+	EXPECT_EXIT(
+		{
+			setenv("HOME", home.path.c_str(), 1);
+			engine_init("Pellumbra");
+			unsigned char packed[8];
+			const bool codec = netcommon_compress("", 0, packed, sizeof(packed)) == 2 && packed[0] == 0x8a &&
+					   packed[1] == 0x1b;
+			console_execute_line("dbg_lognetwork");
+			const std::string save = home.file(".pellumbra");
+			const bool dumps = access((save + "/network_sent.dat").c_str(), F_OK) == 0 &&
+					   access((save + "/network_recv.dat").c_str(), F_OK) == 0;
+			exit(codec && dumps ? 0 : 1);
+		},
+		::testing::ExitedWithCode(0), "");
 }

@@ -39,6 +39,20 @@ TEST(Packer, StringLimitAndOverflow)
 	EXPECT_EQ(packer_size(&p), 2048);
 	packer_add_int(&p, 0);
 	EXPECT_EQ(packer_size(&p), 2048);
+
+	/* A NUL in the last byte fills the buffer; the next string is refused,
+	   not written past its end. */
+	for(const char *next : {"", "x"})
+	{
+		packer_reset(&p);
+		packer_add_raw(&p, std::string(2040, 'x').data(), 2040);
+		packer_add_string(&p, "1234567", 0);
+		EXPECT_FALSE(p.error);
+		EXPECT_EQ(packer_size(&p), 2048);
+		packer_add_string(&p, next, 0);
+		EXPECT_TRUE(p.error);
+		EXPECT_EQ(packer_size(&p), 2048);
+	}
 }
 
 TEST(Packer, RawKeepsOneByteFree)
