@@ -1,0 +1,494 @@
+/* Server engine core: the 50 Hz loop, the client slots, map loading and the
+ * engine calls of the game layer.
+ *
+ * One pass of the loop: change the map when asked, run every tick that is
+ * due (each tick first hands the game the inputs stored for it), build
+ * snapshots when ticks ran (every second tick, or every tick with
+ * sv_high_bandwidth), update the master registration, pump the network and
+ * wait up to 5 ms on the socket. After a stall the missed ticks run back to
+ * back, each with its own inputs.
+ */
+#include "es_server.h"
+#include "es_register.h"
+
+#include <engine/config.h>
+#include <engine/console.h>
+#include <engine/datafile.h>
+#include <engine/demorec.h>
+#include <engine/engine.h>
+#include <engine/map.h>
+#include <engine/packer.h>
+
+SERVER_CLIENT clients[MAX_CLIENTS];
+int current_tick = 0;
+int64_t game_start_time = 0;
+char current_map[SERVER_MAX_MAP_NAME] = {0};
+unsigned current_map_crc = 0;
+int current_map_size = 0;
+unsigned char *current_map_data = nullptr;
+char browseinfo_gametype[16] = {0};
+int browseinfo_progression = -1;
+int run_server = 1;
+NET_SERVER *net = nullptr;
+
+static int rcon_print_busy = 0;
+
+static int valid_client_id(int client_id)
+{
+	return client_id >= 0 && client_id < MAX_CLIENTS;
+}
+
+int server_client_ready(int client_id)
+{
+	return valid_client_id(client_id) &&
+		(clients[client_id].state == SRVCLIENT_STATE_READY || clients[client_id].state == SRVCLIENT_STATE_INGAME);
+}
+
+void server_format_ip(const NET_ADDRESS *addr, char *buffer, int size)
+{
+	str_format(buffer, size, "%d.%d.%d.%d", addr->ip[0], addr->ip[1], addr->ip[2], addr->ip[3]);
+}
+
+/* ---- engine calls of the game ---- */
+
+int server_tick() { return current_tick; }
+int server_tickspeed() { return SERVER_TICK_SPEED; }
+
+int64_t server_tick_start_time(int tick)
+{
+	return game_start_time + time_freq() * (int64_t)tick / SERVER_TICK_SPEED;
+}
+
+int server_send_msg(int client_id)
+{
+	const MSG_INFO *info = msg_get_info();
+	if(!info)
+		return -1;
+	if(client_id != -1 && !(valid_client_id(client_id) && clients[client_id].state != SRVCLIENT_STATE_EMPTY))
+	{
+		dbg_msg("server", "message to a client that is not connected. cid=%d msg=%d", client_id, info->msg);
+		return -1;
+	}
+
+	NET_CHUNK packet;
+	mem_zero(&packet, sizeof(packet));
+	packet.client_id = client_id;
+	packet.data = info->data;
+	packet.data_size = info->size;
+	if(info->flags & MSGFLAG_VITAL)
+		packet.flags |= NETSENDFLAG_VITAL;
+	if(info->flags & MSGFLAG_FLUSH)
+		packet.flags |= NETSENDFLAG_FLUSH;
+
+	if(!(info->flags & MSGFLAG_NORECORD))
+		demorec_record_message(info->data, info->size);
+
+	if(!(info->flags & MSGFLAG_NOSEND))
+	{
+		if(client_id == -1)
+		{
+			for(int i = 0; i < MAX_CLIENTS; i++)
+			{
+				if(clients[i].state != SRVCLIENT_STATE_INGAME)
+					continue;
+				packet.client_id = i;
+				netserver_send(net, &packet);
+			}
+		}
+		else
+			netserver_send(net, &packet);
+	}
+	return 0;
+}
+
+void server_kick(int client_id, const char *reason)
+{
+	if(!valid_client_id(client_id))
+	{
+		dbg_msg("server", "invalid client id to kick");
+		return;
+	}
+	if(clients[client_id].state != SRVCLIENT_STATE_EMPTY)
+		netserver_drop(net, client_id, reason);
+}
+
+const char *server_clientname(int client_id)
+{
+	if(!server_client_ready(client_id))
+		return "(invalid client)";
+	return clients[client_id].name;
+}
+
+/* The name a try gives, or 0 when it is empty or taken by another client. */
+static int server_try_setclientname(int client_id, const char *name)
+{
+	char trimmed[64];
+	int ok = server_trim_name(name, trimmed, sizeof(trimmed));
+	dbg_msg("", "'%s' -> '%s'", name, trimmed);
+	if(!ok)
+		return 0;
+	for(int i = 0; i < MAX_CLIENTS; i++)
+	{
+		if(i != client_id && server_client_ready(i) && str_comp(trimmed, clients[i].name) == 0)
+			return 0;
+	}
+	str_copy(clients[client_id].name, trimmed, sizeof(clients[client_id].name));
+	return 1;
+}
+
+void server_setclientname(int client_id, const char *name)
+{
+	if(!server_client_ready(client_id) || !name)
+		return;
+	char wanted[MAX_CLIENT_NAME];
+	str_copy(wanted, name, sizeof(wanted));
+	if(server_try_setclientname(client_id, wanted))
+		return;
+	/* at most 16 clients hold a name, so one of the first 16 numbers is free */
+	for(int i = 1; i <= MAX_CLIENTS; i++)
+	{
+		char numbered[MAX_CLIENT_NAME * 2];
+		str_format(numbered, sizeof(numbered), "(%d)%s", i, wanted);
+		if(server_try_setclientname(client_id, numbered))
+			return;
+	}
+}
+
+void server_setclientscore(int client_id, int score)
+{
+	if(server_client_ready(client_id))
+		clients[client_id].score = score;
+}
+
+int server_getclientinfo(int client_id, CLIENT_INFO *info)
+{
+	dbg_assert(valid_client_id(client_id), "client_id is not valid");
+	dbg_assert(info != nullptr, "info can not be null");
+	if(clients[client_id].state != SRVCLIENT_STATE_INGAME)
+		return 0;
+	info->name = clients[client_id].name;
+	info->latency = clients[client_id].latency;
+	return 1;
+}
+
+int *server_latestinput(int client_id)
+{
+	if(!server_client_ready(client_id))
+		return nullptr;
+	return clients[client_id].latestinput;
+}
+
+void server_getip(int client_id, char *buffer)
+{
+	if(!server_client_ready(client_id))
+	{
+		buffer[0] = 0;
+		return;
+	}
+	NET_ADDRESS addr;
+	netserver_client_addr(net, client_id, &addr);
+	server_format_ip(&addr, buffer, 16);
+}
+
+void server_setbrowseinfo(const char *game_type, int progression)
+{
+	str_copy(browseinfo_gametype, game_type, sizeof(browseinfo_gametype));
+	if(progression < -1)
+		progression = -1;
+	if(progression > 100)
+		progression = 100;
+	browseinfo_progression = progression;
+}
+
+/* ---- slots ---- */
+
+void reset_client(int client_id)
+{
+	SERVER_CLIENT *c = &clients[client_id];
+	for(int i = 0; i < SERVER_INPUT_RING; i++)
+		c->inputs[i].game_tick = -1;
+	c->current_input = 0;
+	mem_zero(c->latestinput, sizeof(c->latestinput));
+	snapstorage_purge_all(&c->snapshots);
+	c->last_acked_snapshot = -1;
+	c->last_input_tick = -1;
+	c->snap_rate = SRVCLIENT_SNAPRATE_INIT;
+	c->score = 0;
+}
+
+static int new_client_callback(int client_id, void *user)
+{
+	SERVER_CLIENT *c = &clients[client_id];
+	c->state = SRVCLIENT_STATE_AUTH;
+	c->name[0] = 0;
+	c->clan[0] = 0;
+	c->authed = 0;
+	c->rcon_failures = 0;
+	c->strange_log_time = 0;
+	c->strange_suppressed = 0;
+	reset_client(client_id);
+	return 0;
+}
+
+static int del_client_callback(int client_id, void *user)
+{
+	SERVER_CLIENT *c = &clients[client_id];
+	if(c->state == SRVCLIENT_STATE_READY || c->state == SRVCLIENT_STATE_INGAME)
+		mods_client_drop(client_id);
+	c->state = SRVCLIENT_STATE_EMPTY;
+	c->name[0] = 0;
+	c->clan[0] = 0;
+	c->authed = 0;
+	snapstorage_purge_all(&c->snapshots);
+	return 0;
+}
+
+/* Packed apart from the one outgoing message: a log line can arrive while
+ * the game is between packing and sending its own. Remote-console output is
+ * kept out of server demos. */
+void server_send_rcon_line(int client_id, const char *line)
+{
+	if(!valid_client_id(client_id) || clients[client_id].state == SRVCLIENT_STATE_EMPTY)
+		return;
+	PACKER packer;
+	packer_reset(&packer);
+	packer_add_int(&packer, SYSMSG_RCON_LINE * 2 + 1);
+	packer_add_string(&packer, line, MAX_RCON_LINE);
+	if(packer.error)
+		return;
+	NET_CHUNK packet;
+	mem_zero(&packet, sizeof(packet));
+	packet.client_id = client_id;
+	packet.flags = NETSENDFLAG_VITAL;
+	packet.data = packer_data(&packer);
+	packet.data_size = packer_size(&packer);
+	netserver_send(net, &packet);
+}
+
+/* Every console line goes to the logged-in remote consoles. Sending may log
+ * in turn; such a line goes nowhere instead of recursing. */
+static void server_send_rcon_line_authed(const char *line, void *user)
+{
+	if(rcon_print_busy)
+		return;
+	rcon_print_busy = 1;
+	for(int i = 0; i < MAX_CLIENTS; i++)
+	{
+		if(clients[i].state != SRVCLIENT_STATE_EMPTY && clients[i].authed)
+			server_send_rcon_line(i, line);
+	}
+	rcon_print_busy = 0;
+}
+
+/* ---- maps ---- */
+
+int server_valid_file_name(const char *name)
+{
+	if(!name[0] || str_length(name) >= SERVER_MAX_MAP_NAME)
+		return 0;
+	return !str_find(name, "/") && !str_find(name, "\\") && !str_find(name, "..");
+}
+
+/* The whole file, for download without touching the disk again. */
+static unsigned char *server_read_file(const char *path, int *size)
+{
+	FILE_HANDLE file = engine_openfile(path, FILE_READ);
+	if(!file)
+		return nullptr;
+	long length = io_length(file);
+	if(length < 0 || length > 0x7fffffff - MAP_CHUNK_SIZE)
+	{
+		io_close(file);
+		return nullptr;
+	}
+	unsigned char *data = (unsigned char *)mem_alloc(length > 0 ? (unsigned)length : 1, 1);
+	unsigned got = io_read(file, data, (unsigned)length);
+	io_close(file);
+	if(got != (unsigned)length)
+	{
+		mem_free(data);
+		return nullptr;
+	}
+	*size = (int)length;
+	return data;
+}
+
+int server_load_map(const char *mapname)
+{
+	if(!server_valid_file_name(mapname))
+	{
+		dbg_msg("server", "refusing map name '%s': it must be shorter than %d characters, without '/', '\\' or '..'",
+			mapname, SERVER_MAX_MAP_NAME);
+		return 0;
+	}
+	char path[512];
+	str_format(path, sizeof(path), "maps/%s.map", mapname);
+	DATAFILE *df = datafile_load(path);
+	if(!df)
+		return 0;
+	int size = 0;
+	unsigned char *data = server_read_file(path, &size);
+	if(!data)
+	{
+		dbg_msg("server", "couldn't read '%s' for download", path);
+		datafile_unload(df);
+		return 0;
+	}
+
+	/* ids of the old map's entities may be reused at once */
+	snap_timeout_ids();
+
+	current_map_crc = datafile_crc(path);
+	dbg_msg("server", "%s crc is %08x", path, current_map_crc);
+	str_copy(current_map, mapname, sizeof(current_map));
+	map_set(df);
+
+	mem_free(current_map_data);
+	current_map_data = data;
+	current_map_size = size;
+	return 1;
+}
+
+static void server_change_map()
+{
+	config.sv_map_reload = 0;
+	if(!server_load_map(config.sv_map))
+	{
+		dbg_msg("server", "failed to load map. mapname='%s'", config.sv_map);
+		str_copy(config.sv_map, current_map, sizeof(config.sv_map));
+		return;
+	}
+
+	mods_shutdown();
+	/* slots still proving their info stay in auth; they get the new map
+	 * when their info passes */
+	for(int i = 0; i < MAX_CLIENTS; i++)
+	{
+		if(clients[i].state < SRVCLIENT_STATE_CONNECTING)
+			continue;
+		msg_pack_start_system(SYSMSG_MAP_CHANGE, MSGFLAG_VITAL | MSGFLAG_FLUSH);
+		msg_pack_string(config.sv_map, 0);
+		msg_pack_int((int)current_map_crc);
+		msg_pack_end();
+		server_send_msg(i);
+		reset_client(i);
+		clients[i].state = SRVCLIENT_STATE_CONNECTING;
+	}
+	game_start_time = time_get();
+	current_tick = 0;
+	mods_init();
+}
+
+static void server_run_ticks(int64_t now, int *ticks_run)
+{
+	while(server_tick_start_time(current_tick + 1) < now)
+	{
+		current_tick++;
+		(*ticks_run)++;
+		for(int c = 0; c < MAX_CLIENTS; c++)
+		{
+			if(clients[c].state == SRVCLIENT_STATE_EMPTY)
+				continue;
+			for(int i = 0; i < SERVER_INPUT_RING; i++)
+			{
+				if(clients[c].inputs[i].game_tick == current_tick)
+				{
+					if(clients[c].state == SRVCLIENT_STATE_INGAME)
+						mods_client_predicted_input(c, clients[c].inputs[i].data);
+					break;
+				}
+			}
+		}
+		mods_tick();
+	}
+}
+
+/* The bind address: sv_bindaddr resolved, or every interface when it is
+ * empty. An address that does not resolve stops the start, so a typo never
+ * opens the server on every interface. */
+static int server_bind_address(NET_ADDRESS *addr)
+{
+	mem_zero(addr, sizeof(*addr));
+	addr->type = ADDRESS_IPV4;
+	if(config.sv_bindaddr[0])
+	{
+		if(net_host_lookup(config.sv_bindaddr, addr, ADDRESS_IPV4) != 0)
+		{
+			dbg_msg("server", "couldn't resolve bind address '%s'", config.sv_bindaddr);
+			return -1;
+		}
+	}
+	addr->port = (unsigned short)config.sv_port;
+	return 0;
+}
+
+int server_run()
+{
+	snap_init_id();
+	net_init();
+	console_register_print_callback(server_send_rcon_line_authed, nullptr);
+
+	for(int i = 0; i < MAX_CLIENTS; i++)
+	{
+		snapstorage_init(&clients[i].snapshots);
+		clients[i].state = SRVCLIENT_STATE_EMPTY;
+	}
+
+	if(!server_load_map(config.sv_map))
+	{
+		dbg_msg("server", "failed to load map. mapname='%s'", config.sv_map);
+		return -1;
+	}
+
+	NET_ADDRESS bindaddr;
+	if(server_bind_address(&bindaddr) != 0)
+		return -1;
+	net = netserver_open(config.sv_max_clients, 0, bindaddr);
+	if(!net)
+	{
+		dbg_msg("server", "couldn't open socket. port might already be in use");
+		return -1;
+	}
+	netserver_set_callbacks(net, new_client_callback, del_client_callback, nullptr);
+	register_init(net);
+
+	dbg_msg("server", "server name is '%s'", config.sv_name);
+	mods_init();
+	dbg_msg("server", "version %s", mods_net_version());
+
+	game_start_time = time_get();
+	if(config.debug)
+		dbg_msg("server", "baseline memory usage %dk", mem_stats()->bytes_in_use / 1024);
+
+	while(run_server)
+	{
+		int64_t now = time_get();
+		int ticks_run = 0;
+
+		if(str_comp(config.sv_map, current_map) != 0 || config.sv_map_reload)
+			server_change_map();
+
+		server_run_ticks(now, &ticks_run);
+		if(ticks_run && (config.sv_high_bandwidth || (current_tick % 2) == 0))
+			server_do_snap();
+
+		register_update();
+		server_pump_network();
+		net_socket_read_wait(netserver_socket(net), 5);
+	}
+
+	/* tell the players instead of leaving them to time out */
+	for(int i = 0; i < MAX_CLIENTS; i++)
+	{
+		if(clients[i].state != SRVCLIENT_STATE_EMPTY)
+			netserver_drop(net, i, "server shutdown");
+	}
+	mods_shutdown();
+	map_unload();
+	for(int i = 0; i < MAX_CLIENTS; i++)
+		snapstorage_purge_all(&clients[i].snapshots);
+	mem_free(current_map_data);
+	current_map_data = nullptr;
+	current_map_size = 0;
+	return 0;
+}

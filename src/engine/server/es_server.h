@@ -1,0 +1,127 @@
+/* Server engine internals shared by its modules: the client slots, the
+ * loop's state and the entry points of each part of the engine.
+ *
+ *   es_server.cpp    main loop, slots, map loading, the game's engine calls
+ *   es_sysmsg.cpp    system messages from clients (handshake, map download,
+ *                    input, remote console)
+ *   es_snap.cpp      per-client snapshots and the snapshot id pool
+ *   es_commands.cpp  console commands and bans
+ *   es_browse.cpp    network pump and server-browser replies
+ *   es_register.cpp  master-server registration
+ */
+#ifndef ENGINE_SERVER_ES_SERVER_H
+#define ENGINE_SERVER_ES_SERVER_H
+
+#include <base/system.h>
+#include <engine/network.h>
+#include <engine/server.h>
+#include <engine/snapshot.h>
+#include <engine/sysmsg.h>
+
+enum
+{
+	SRVCLIENT_STATE_EMPTY = 0,
+	SRVCLIENT_STATE_AUTH,
+	SRVCLIENT_STATE_CONNECTING,
+	SRVCLIENT_STATE_READY,
+	SRVCLIENT_STATE_INGAME,
+
+	SRVCLIENT_SNAPRATE_INIT = 0,
+	SRVCLIENT_SNAPRATE_FULL,
+	SRVCLIENT_SNAPRATE_RECOVER,
+
+	SERVER_INPUT_RING = 200,
+	SERVER_MAX_MAP_NAME = 64,
+	/* snapshots older than this many ticks leave a client's storage */
+	SERVER_SNAP_STORAGE_TICKS = 150,
+	/* failed remote-console logins on one connection before a ban */
+	SERVER_RCON_MAX_TRIES = 3,
+	SERVER_RCON_BAN_SECONDS = 5 * 60,
+};
+
+struct CLIENT_INPUT
+{
+	int data[MAX_INPUT_SIZE];
+	int game_tick;
+};
+
+struct SERVER_CLIENT
+{
+	int state;
+	int latency;
+	int snap_rate;
+	int last_acked_snapshot;
+	int last_input_tick;
+	SNAP_STORAGE snapshots;
+	int latestinput[MAX_INPUT_SIZE];
+	CLIENT_INPUT inputs[SERVER_INPUT_RING];
+	int current_input;
+	char name[MAX_CLIENT_NAME];
+	char clan[MAX_CLIENT_NAME];
+	int score;
+	int authed;
+	int rcon_failures;
+	/* "strange message" log lines: time of the last and how many were
+	 * held back since */
+	int64_t strange_log_time;
+	int strange_suppressed;
+};
+
+extern SERVER_CLIENT clients[MAX_CLIENTS];
+extern int current_tick;
+extern int64_t game_start_time;
+extern char current_map[SERVER_MAX_MAP_NAME];
+extern unsigned current_map_crc;
+extern int current_map_size;
+extern unsigned char *current_map_data;
+extern char browseinfo_gametype[16];
+extern int browseinfo_progression;
+extern int run_server;
+extern NET_SERVER *net;
+
+/* es_server.cpp */
+int server_run();
+void reset_client(int client_id);
+int server_load_map(const char *mapname);
+/* 1 for a usable map or demo name: not empty, fits the current-map field,
+ * no "/", "\" or "..". */
+int server_valid_file_name(const char *name);
+int server_client_ready(int client_id);
+void server_send_rcon_line(int client_id, const char *line);
+/* Unpadded "a.b.c.d" of an address. */
+void server_format_ip(const NET_ADDRESS *addr, char *buffer, int size);
+
+/* es_sysmsg.cpp */
+void server_process_client_packet(NET_CHUNK *packet);
+/* Copy of a remote-console line for the log, with the values of the
+ * password variables replaced by "***". */
+void server_mask_rcon_line(const char *line, char *out, int out_size);
+/* Equal texts in time independent of where they differ. */
+int server_password_equal(const char *given, const char *wanted);
+/* One trimming try of a wanted name: 0 and out emptied when nothing is
+ * left. */
+int server_trim_name(const char *name, char *out, int out_size);
+
+/* es_snap.cpp */
+void server_do_snap();
+void snap_init_id();
+void snap_timeout_ids();
+/* The pool with an explicit clock, for the delays. */
+int snap_new_id_at(int64_t now);
+void snap_free_id_at(int id, int64_t now);
+
+/* es_commands.cpp */
+void server_register_commands();
+int server_ban_add(int seconds, NET_ADDRESS addr);
+int server_ban_remove(NET_ADDRESS addr);
+
+/* es_browse.cpp */
+void server_pump_network();
+void server_send_serverinfo(const NET_ADDRESS *addr, int token);
+/* Token-bucket limit of replies to connectionless requests, per source
+ * address and in total; 1 when a reply may go out now. */
+int server_browse_allow(const NET_ADDRESS *addr, int64_t now);
+void server_browse_reset_limits();
+void server_send_connless(const NET_ADDRESS *addr, const void *data, int size);
+
+#endif
