@@ -1,5 +1,9 @@
 #include "serverproc.h"
 
+#include <engine/datafile.h>
+#include <game/mapitems.h>
+#include <game/testmap.h>
+
 #include <arpa/inet.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -385,40 +389,52 @@ int UDP_PEER::recv_connless(void *buffer, int max, NET_ADDRESS *from, int timeou
 
 /* ---- maps ---- */
 
-static void put_int(std::vector<unsigned char> &out, int value)
+static bool testmap_write_padded(const char *path, int padding, unsigned seed)
 {
-	for(int i = 0; i < 4; i++)
-		out.push_back((unsigned char)(((unsigned)value >> (8 * i)) & 0xff));
-}
-
-std::vector<unsigned char> testmap_build(int payload_size, unsigned seed)
-{
-	std::vector<unsigned char> out;
-	int item_size = 8 + payload_size;
-	int size = 36 + 12 + 4 + item_size - 16;
-	out.insert(out.end(), {'D', 'A', 'T', 'A'});
-	put_int(out, 4);
-	put_int(out, size);
-	put_int(out, size); /* swaplen: no data area */
-	put_int(out, 1); /* item types */
-	put_int(out, 1); /* items */
-	put_int(out, 0); /* data blocks */
-	put_int(out, item_size);
-	put_int(out, 0);
-	/* type table: an item type no map reader looks for */
-	put_int(out, 7777);
-	put_int(out, 0);
-	put_int(out, 1);
-	put_int(out, 0); /* item offset */
-	put_int(out, (7777 << 16) | 1);
-	put_int(out, payload_size);
+	/* a small room with spawns: enough for any game to run on */
+	std::vector<std::string> rows = {
+		"##########",
+		"#S......S#",
+		"#........#",
+		"##########",
+	};
+	DATAFILE_WRITER *w = datafile_create_path(path);
+	if(!w)
+		return false;
+	MAPITEM_VERSION version = {1};
+	datafile_add_item(w, MAPITEMTYPE_VERSION, 0, sizeof(version), &version);
+	std::vector<TILE> tiles = test_map_tiles(rows);
+	int data = datafile_add_data(w, (int)(tiles.size() * sizeof(TILE)), tiles.data());
+	MAPITEM_LAYER_TILEMAP game = test_map_tilemap((int)rows[0].size(), (int)rows.size(), data, TILESLAYERFLAG_GAME);
+	datafile_add_item(w, MAPITEMTYPE_LAYER, 0, sizeof(game), &game);
+	MAPITEM_GROUP group = test_map_group(0, 1);
+	datafile_add_item(w, MAPITEMTYPE_GROUP, 0, sizeof(group), &group);
+	/* items are stored raw: a padding item of an unused type sets the
+	 * file size to the byte */
+	std::vector<unsigned char> pad(padding);
 	unsigned state = seed * 2654435761u + 1;
-	for(int i = 0; i < payload_size; i++)
+	for(unsigned char &c : pad)
 	{
 		state = state * 1103515245u + 12345u;
-		out.push_back((unsigned char)(state >> 16));
+		c = (unsigned char)(state >> 16);
 	}
-	return out;
+	datafile_add_item(w, 0x7777, 0, padding, pad.data());
+	return datafile_finish(w) == 0;
+}
+
+std::vector<unsigned char> testmap_build(int total_size, unsigned seed)
+{
+	std::string path = std::string(P_tmpdir) + "/pellumbra-testmap-" + std::to_string(getpid()) + ".map";
+	std::vector<unsigned char> data;
+	if(testmap_write_padded(path.c_str(), 4, seed))
+	{
+		int overhead = (int)read_whole_file(path.c_str()).size() - 4;
+		int padding = total_size - overhead;
+		if(padding >= 0 && testmap_write_padded(path.c_str(), padding, seed))
+			data = read_whole_file(path.c_str());
+	}
+	unlink(path.c_str());
+	return data;
 }
 
 unsigned testmap_crc(const std::vector<unsigned char> &data)

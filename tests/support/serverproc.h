@@ -102,10 +102,10 @@ private:
 	NET_ADDRESS addr_ = {};
 };
 
-/* Builds a map container file: a version-4 header, one item of the given
- * payload size (filled from a seed) and no data blocks, so that tests can
- * serve maps of exact sizes. The file is 60 + payload bytes long. */
-std::vector<unsigned char> testmap_build(int payload_size, unsigned seed);
+/* Bytes of a small but complete map of exactly total_size bytes (a padding
+ * item filled from the seed makes up the size). Empty when the size is
+ * below the smallest map. */
+std::vector<unsigned char> testmap_build(int total_size, unsigned seed);
 
 /* CRC-32 of bytes as datafile_crc computes it over a file. */
 unsigned testmap_crc(const std::vector<unsigned char> &data);

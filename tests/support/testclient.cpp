@@ -17,8 +17,8 @@ TESTCLIENT::TESTCLIENT()
 	version = GAME_NETVERSION;
 	snapstorage_init(&storage);
 	recv_buffer.resize(RECV_BUFFER_SIZE);
-	delta_buffer.resize(SNAPSHOT_MAX_DELTA_SIZE);
-	snap_buffer.resize(sizeof(SNAPSHOT_BUFFER));
+	delta_buffer.resize(SNAPSHOT_DELTA_MAX_SIZE);
+	snap_buffer.resize(SNAPSHOT_MAX_SIZE);
 }
 
 TESTCLIENT::~TESTCLIENT()
@@ -157,6 +157,7 @@ void TESTCLIENT::send_input(int acked, int tick, int size, const int *data)
 			packer_add_int(p, data ? data[i] : 0);
 	});
 	inputs_sent++;
+	last_sent_ack = acked;
 }
 
 bool TESTCLIENT::has_rcon_line(const char *text, size_t from) const
@@ -283,8 +284,8 @@ void TESTCLIENT::finish_snapshot(int msg, int tick, int delta_tick, int num_part
 		return;
 	}
 
-	const void *delta = snapshot_empty_delta();
-	int delta_size = SNAPSHOT_EMPTY_DELTA_SIZE;
+	const void *delta = &snapshot_empty_delta;
+	int delta_size = sizeof(snapshot_empty_delta);
 	if(size)
 	{
 		delta_size = intpack_decompress(recv_buffer.data(), size, delta_buffer.data(), (int)delta_buffer.size());
@@ -313,7 +314,9 @@ void TESTCLIENT::finish_snapshot(int msg, int tick, int delta_tick, int num_part
 	}
 	snaps.push_back(record);
 
-	int purge = delta_tick < last_snap_tick ? delta_tick : last_snap_tick;
+	/* keep the base of the next delta: the newest, or the one still
+	 * acknowledged */
+	int purge = delta_tick >= 0 && delta_tick < last_snap_tick ? delta_tick : last_snap_tick;
 	if(ack_mode == ACK_FROZEN && frozen_ack >= 0 && frozen_ack < purge)
 		purge = frozen_ack;
 	snapstorage_purge_until(&storage, purge);
@@ -401,6 +404,11 @@ void TESTCLIENT::process(NET_CHUNK *chunk)
 	}
 }
 
+bool TESTCLIENT::connected() const
+{
+	return net && netclient_state(net) == NETSTATE_ONLINE;
+}
+
 int TESTCLIENT::ack_tick() const
 {
 	if(ack_mode == ACK_NONE)
@@ -440,7 +448,7 @@ void TESTCLIENT::update()
 		on_dropped();
 		return;
 	}
-	if(state == STATE_CONNECTING && net_state == NETSTATE_ONLINE && !info_sent)
+	if(state == STATE_CONNECTING && net_state == NETSTATE_ONLINE && !info_sent && auto_info)
 		send_info();
 
 	NET_CHUNK chunk;

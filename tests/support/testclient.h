@@ -74,6 +74,7 @@ public:
 	std::string clan = "";
 	std::string password = "";
 	std::string version; /* the game's net version unless changed */
+	int auto_info = 1; /* INFO as soon as the connection stands */
 	int auto_download = 1; /* download and load the map, then READY */
 	int auto_enter = 1; /* ENTERGAME right after READY */
 	int send_inputs = 1;
@@ -101,6 +102,7 @@ public:
 	std::vector<GAME_MESSAGE> game_messages;
 	int ping_replies = 0;
 	int inputs_sent = 0;
+	int last_sent_ack = -1; /* the acknowledged tick of the last INPUT */
 	int64_t bytes_received = 0;
 
 	TESTCLIENT();
@@ -129,6 +131,8 @@ public:
 	/* Data of the item with that type and id in the newest snapshot. */
 	const int *find_item(int type, int id, int *size = nullptr);
 	int ack_tick() const;
+	/* The connection stands (the server took the connect). */
+	bool connected() const;
 	int predicted_tick() const { return pred_tick; }
 
 	/* ---- sending ---- */

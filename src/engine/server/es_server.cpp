@@ -323,7 +323,7 @@ int server_load_map(const char *mapname)
 	}
 	char path[512];
 	str_format(path, sizeof(path), "maps/%s.map", mapname);
-	DATAFILE *df = datafile_load(path);
+	DATAFILE_t *df = map_open(path);
 	if(!df)
 		return 0;
 	int size = 0;

@@ -41,9 +41,9 @@ static int snap_ids_initialised = 0;
 static SNAP_BUILDER builder;
 /* one snapshot, its delta and the packed delta at a time, for every client
  * in turn; sized for the largest snapshot a builder can make */
-static SNAPSHOT_BUFFER snap_data;
-static int delta_data[SNAPSHOT_MAX_DELTA_SIZE / 4];
-static unsigned char compressed_data[SNAPSHOT_MAX_DELTA_SIZE / 4 * 5];
+static int snap_data[SNAPSHOT_MAX_SIZE / 4 + 1];
+static int delta_data[SNAPSHOT_DELTA_MAX_SIZE / 4 + 1];
+static unsigned char compressed_data[(SNAPSHOT_DELTA_MAX_SIZE / 4 + 1) * VINT_MAX_SIZE];
 static SNAPSHOT empty_snapshot;
 
 void snap_init_id()
@@ -158,7 +158,7 @@ static void server_snap_client(int client_id)
 
 	snapbuild_init(&builder);
 	mods_snap(client_id);
-	SNAPSHOT *snap = (SNAPSHOT *)&snap_data;
+	SNAPSHOT *snap = (SNAPSHOT *)snap_data;
 	int snap_size = snapbuild_finish(&builder, snap);
 	unsigned crc = snapshot_crc(snap);
 
@@ -199,7 +199,7 @@ void server_do_snap()
 	{
 		snapbuild_init(&builder);
 		mods_snap(-1);
-		SNAPSHOT *snap = (SNAPSHOT *)&snap_data;
+		SNAPSHOT *snap = (SNAPSHOT *)snap_data;
 		int snap_size = snapbuild_finish(&builder, snap);
 		demorec_record_snapshot(current_tick, snap, snap_size);
 	}
