@@ -11,4 +11,5 @@ if(NOT TARGET pellumbra_testsupport)
   add_executable(pellumbra-testserver ${CMAKE_SOURCE_DIR}/src/engine/server/main.cpp
     ${CMAKE_SOURCE_DIR}/tests/support/testserver/testgame.cpp)
   target_link_libraries(pellumbra-testserver PRIVATE pellumbra_server_lib)
+  target_include_directories(pellumbra-testserver PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 endif()

@@ -21,7 +21,6 @@
 enum
 {
 	SERVERBROWSE_HEAD_SIZE = 8,
-	MASTERSERVER_PORT = 8300,
 };
 
 #define SERVERBROWSE_HEAD(a, b, c, d) {255, 255, 255, 255, a, b, c, d}

@@ -1,5 +1,7 @@
 #include "serverproc.h"
 
+#include <engine/network.h>
+
 #include <engine/datafile.h>
 #include <game/mapitems.h>
 #include <game/testmap.h>
@@ -59,6 +61,13 @@ SERVER_PROCESS::SERVER_PROCESS()
 SERVER_PROCESS::~SERVER_PROCESS()
 {
 	stop();
+	/* PELLUMBRA_SERVER_LOG=1 shows what the server said */
+	const char *show = getenv("PELLUMBRA_SERVER_LOG");
+	if(show && show[0] == '1')
+	{
+		for(const std::string &line : lines_)
+			fprintf(stderr, "server %d: %s\n", port_, line.c_str());
+	}
 	remove_tree(dir_);
 }
 
@@ -305,6 +314,23 @@ void SERVER_PROCESS::stop()
 		reader_.join();
 }
 
+int SERVER_PROCESS::pid() const { return pid_; }
+
+int64_t SERVER_PROCESS::cpu_time_ns()
+{
+	if(pid_ < 0)
+		return -1;
+	std::string path = "/proc/" + std::to_string(pid_) + "/schedstat";
+	FILE *f = fopen(path.c_str(), "r");
+	if(!f)
+		return -1;
+	long long ns = -1;
+	if(fscanf(f, "%lld", &ns) != 1)
+		ns = -1;
+	fclose(f);
+	return ns;
+}
+
 /* ---- UDP_PEER ---- */
 
 UDP_PEER::~UDP_PEER() { close(); }
@@ -342,9 +368,12 @@ bool UDP_PEER::send(const NET_ADDRESS &to, const void *data, int size)
 
 bool UDP_PEER::send_connless(const NET_ADDRESS &to, const void *data, int size)
 {
-	std::vector<unsigned char> buffer(6, 0xff);
-	buffer.insert(buffer.end(), (const unsigned char *)data, (const unsigned char *)data + size);
-	return send(to, buffer.data(), (int)buffer.size());
+	unsigned char buffer[NET_MAX_PACKETSIZE + 6];
+	if(size < 0 || size > NET_MAX_PACKETSIZE)
+		return false;
+	memset(buffer, 0xff, 6);
+	memcpy(buffer + 6, data, size);
+	return send(to, buffer, size + 6);
 }
 
 int UDP_PEER::recv(void *buffer, int max, NET_ADDRESS *from, int timeout_ms)
@@ -389,7 +418,7 @@ int UDP_PEER::recv_connless(void *buffer, int max, NET_ADDRESS *from, int timeou
 
 /* ---- maps ---- */
 
-static bool testmap_write_padded(const char *path, int padding, unsigned seed)
+static bool testmap_write_padded(const char *path, int padding, int variant, unsigned seed)
 {
 	/* a small room with spawns: enough for any game to run on */
 	std::vector<std::string> rows = {
@@ -419,6 +448,10 @@ static bool testmap_write_padded(const char *path, int padding, unsigned seed)
 		c = (unsigned char)(state >> 16);
 	}
 	datafile_add_item(w, 0x7777, 0, padding, pad.data());
+	/* item payloads are whole ints, but compressed blocks are any length:
+	 * a spare block of some size makes the rest line up */
+	std::vector<unsigned char> spare(variant, (unsigned char)variant);
+	datafile_add_data(w, variant, spare.data());
 	return datafile_finish(w) == 0;
 }
 
@@ -426,14 +459,18 @@ std::vector<unsigned char> testmap_build(int total_size, unsigned seed)
 {
 	std::string path = std::string(P_tmpdir) + "/pellumbra-testmap-" + std::to_string(getpid()) + ".map";
 	std::vector<unsigned char> data;
-	if(testmap_write_padded(path.c_str(), 4, seed))
+	for(int variant = 1; variant < 64 && data.empty(); variant++)
 	{
-		int overhead = (int)read_whole_file(path.c_str()).size() - 4;
-		int padding = total_size - overhead;
-		if(padding >= 0 && testmap_write_padded(path.c_str(), padding, seed))
-			data = read_whole_file(path.c_str());
+		if(!testmap_write_padded(path.c_str(), 0, variant, seed))
+			break;
+		int padding = total_size - (int)read_whole_file(path.c_str()).size();
+		if(padding < 0 || padding % 4 != 0 || !testmap_write_padded(path.c_str(), padding, variant, seed))
+			continue;
+		data = read_whole_file(path.c_str());
 	}
 	unlink(path.c_str());
+	if((int)data.size() != total_size)
+		data.clear();
 	return data;
 }
 

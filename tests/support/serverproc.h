@@ -40,6 +40,9 @@ public:
 	 * wait_ready false it returns right after the start. */
 	bool start(const char *binary, const std::vector<std::string> &lines, int port = 0, bool wait_ready = true);
 	int port() const { return port_; }
+	int pid() const;
+	/* Nanoseconds the process has run on a CPU so far, -1 unknown. */
+	int64_t cpu_time_ns();
 	NET_ADDRESS address() const;
 
 	/* Log lines so far. */
@@ -85,6 +88,9 @@ public:
 	bool open(const char *ip, int port = 0);
 	void close();
 	int port() const { return port_; }
+	int pid() const;
+	/* Nanoseconds the process has run on a CPU so far, -1 unknown. */
+	int64_t cpu_time_ns();
 	NET_ADDRESS address() const { return addr_; }
 	bool send(const NET_ADDRESS &to, const void *data, int size);
 	/* Sends a connectionless packet (six 0xff bytes, then data). */

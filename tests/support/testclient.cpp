@@ -2,6 +2,7 @@
 
 #include <engine/compression.h>
 #include <game/protocol.h>
+#include <support/testgame.h>
 
 #include <string.h>
 #include <unistd.h>
@@ -29,6 +30,20 @@ TESTCLIENT::~TESTCLIENT()
 
 bool TESTCLIENT::open(const char *bind_ip)
 {
+	/* what engine start-up and the game's init do in a real client: the
+	 * shared Huffman table and the static item sizes (the protocol's, and
+	 * the engine test game's above them) */
+	static bool network_ready = false;
+	if(!network_ready)
+	{
+		net_init();
+		netcommon_init();
+		for(int type = 0; type < NUM_NETOBJTYPES; type++)
+			snap_set_staticsize(type, netobj_get_size(type));
+		snap_set_staticsize(TG_ITEM_OWN, TG_ITEM_OWN_SIZE);
+		snap_set_staticsize(TG_ITEM_INPUT, TG_ITEM_INPUT_SIZE);
+		network_ready = true;
+	}
 	close();
 	NET_ADDRESS bind = {};
 	if(net_addr_from_str(&bind, bind_ip) != 0)

@@ -9,7 +9,7 @@
 
 #include <engine/config.h>
 #include <engine/console.h>
-#include <engine/demorec.h>
+#include <engine/demo.h>
 
 enum
 {

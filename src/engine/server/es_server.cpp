@@ -14,7 +14,7 @@
 #include <engine/config.h>
 #include <engine/console.h>
 #include <engine/datafile.h>
-#include <engine/demorec.h>
+#include <engine/demo.h>
 #include <engine/engine.h>
 #include <engine/map.h>
 #include <engine/packer.h>

@@ -12,7 +12,7 @@
 #include "es_server.h"
 
 #include <engine/compression.h>
-#include <engine/demorec.h>
+#include <engine/demo.h>
 #include <engine/packer.h>
 
 enum

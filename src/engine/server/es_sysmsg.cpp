@@ -116,7 +116,11 @@ void server_mask_rcon_line(const char *line, char *out, int out_size)
 		if(line_ends)
 		{
 			if(*end == '#')
+			{
+				if(masked)
+					str_append(out, " ", out_size);
 				str_append(out, end, out_size);
+			}
 			break;
 		}
 		str_append(out, ";", out_size);

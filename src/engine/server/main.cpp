@@ -1,6 +1,8 @@
 #include <base/system.h>
 #include <engine/config.h>
 #include <engine/engine.h>
+#include <engine/server.h>
+#include <engine/server/es_server.h>
 
 int main(int argc, char **argv)
 {
@@ -11,12 +13,12 @@ int main(int argc, char **argv)
 	config_set_table(CFGTABLE_SERVER);
 	engine_init("Pellumbra");
 
-	/* The server engine's and the game's commands are registered here,
-	 * before the command line runs. */
+	server_register_commands();
+	mods_console_init();
 
 	engine_parse_arguments(argc, argv);
 
-	/* The server never writes a settings file; its main loop follows the
-	 * command line here once the server engine is linked. */
-	return 0;
+	/* The server never writes a settings file. A map that does not load
+	 * or a port that is taken ends the program with a failure status. */
+	return server_run() == 0 ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 #include <engine/server/es_server.h>
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <string>
 
 static std::string trimmed(const char *name)
@@ -54,7 +55,7 @@ TEST_F(ServerSlots, UniqueNames)
 	for(int i = 0; i < 4; i++)
 		clients[i].state = i == 3 ? SRVCLIENT_STATE_CONNECTING : SRVCLIENT_STATE_INGAME;
 	server_setclientname(0, "mox");
-	server_setclientname(1, " mox ");
+	server_setclientname(1, "mox");
 	server_setclientname(2, "mox");
 	EXPECT_STREQ(server_clientname(0), "mox");
 	EXPECT_STREQ(server_clientname(1), "(1)mox");
@@ -68,6 +69,9 @@ TEST_F(ServerSlots, UniqueNames)
 	/* renaming to one's own name keeps it */
 	server_setclientname(1, "(1)mox");
 	EXPECT_STREQ(server_clientname(1), "(1)mox");
+	/* the number goes in front of the name as wanted, before trimming */
+	server_setclientname(1, " mox ");
+	EXPECT_STREQ(server_clientname(1), "(1) mox");
 
 	/* nothing left after trimming: the bare number */
 	server_setclientname(0, "   ");
@@ -179,9 +183,15 @@ TEST(SnapIds, ReuseDelay)
 	EXPECT_EQ(second, b);
 }
 
+static void log_to_stderr(const char *line) { fprintf(stderr, "%s\n", line); }
+
 TEST(SnapIdsDeathTest, Exhausted)
 {
 	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	static bool logging = false;
+	if(!logging)
+		dbg_logger(log_to_stderr);
+	logging = true;
 	int64_t t = 1000 * time_freq();
 	EXPECT_DEATH(
 		{

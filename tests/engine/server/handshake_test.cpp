@@ -197,27 +197,27 @@ TEST(ServerHandshake, OrderOfStates)
 	});
 	client.run_for(300);
 	EXPECT_EQ(server.count_lines("has entered the game"), 0);
-	EXPECT_EQ(server.count_lines("testgame: message"), 0);
+	EXPECT_EQ(server.count_lines("[testgame]: message"), 0);
 	EXPECT_TRUE(client.snaps.empty());
 
 	client.send_ready();
-	ASSERT_GE(server.wait_line("testgame: connected cid=0", 2000), 0);
+	ASSERT_GE(server.wait_line("[testgame]: connected cid=0", 2000), 0);
 	client.send_game(15, MSGFLAG_VITAL | MSGFLAG_FLUSH, [](PACKER *p) {
 		packer_add_int(p, 0);
 		packer_add_string(p, "now", 0);
 	});
-	EXPECT_GE(server.wait_line("testgame: message 15 cid=0", 2000), 0);
+	EXPECT_GE(server.wait_line("[testgame]: message 15 cid=0", 2000), 0);
 	EXPECT_TRUE(client.run_until([&] { return !client.game_messages.empty(); }, 2000));
 	/* ready twice: the game hears it once */
 	client.send_ready();
 	client.send_entergame();
 	client.send_entergame();
 	ASSERT_TRUE(client.run_until([&] { return client.snapshot() != nullptr; }, 3000));
-	EXPECT_EQ(server.count_lines("testgame: connected cid=0"), 1);
-	EXPECT_EQ(server.count_lines("testgame: enter cid=0"), 1);
+	EXPECT_EQ(server.count_lines("[testgame]: connected cid=0"), 1);
+	EXPECT_EQ(server.count_lines("[testgame]: enter cid=0"), 1);
 
 	client.disconnect();
-	EXPECT_GE(server.wait_line("testgame: drop cid=0", 3000), 0);
+	EXPECT_GE(server.wait_line("[testgame]: drop cid=0", 3000), 0);
 }
 
 TEST(ServerHandshake, MapChange)
@@ -243,7 +243,7 @@ TEST(ServerHandshake, MapChange)
 		5000));
 	ASSERT_TRUE(admin.run_until([&] { return admin.snapshot_tick() >= 0 && admin.snapshot_tick() < 50; }, 3000));
 	EXPECT_EQ(waiting.sysmsg_counts[SYSMSG_MAP_CHANGE], 0);
-	EXPECT_GE(server.wait_line("testgame: shutdown", 100), 0);
+	EXPECT_GE(server.wait_line("[testgame]: shutdown", 100), 0);
 
 	/* a failed change keeps the map and sv_map */
 	EXPECT_TRUE(rcon_expect(admin, "sv_map nosuchmap", "failed to load map. mapname='nosuchmap'"));

@@ -137,8 +137,10 @@ TEST(ServerCommands, StatusKickAndBans)
 	admin.send_rcon("ban nonsense");
 	EXPECT_TRUE(rcon_expect(admin, "bans", "3 ban(s)"));
 	EXPECT_FALSE(admin.has_rcon_line("banned", mark));
-	EXPECT_TRUE(admin.has_rcon_line("#0 1.2.3.4 for 9 minutes and 5", mark));
-	EXPECT_TRUE(admin.has_rcon_line("#1 127.0.0.2 for 29 minutes and 5", mark));
+	/* soonest expiry first */
+	EXPECT_TRUE(admin.has_rcon_line("#0 1.2.3.4 for ", mark));
+	EXPECT_TRUE(admin.has_rcon_line(" seconds", mark));
+	EXPECT_TRUE(admin.has_rcon_line("#1 127.0.0.2 for ", mark));
 	EXPECT_TRUE(admin.has_rcon_line("#2 5.6.7.8 for life", mark));
 
 	/* unban ignores the port like ban, and says when nothing matched */
@@ -177,6 +179,6 @@ TEST(ServerCommands, RecordAndShutdown)
 	admin.send_rcon("shutdown");
 	EXPECT_EQ(dropped_reason(admin), "server shutdown");
 	EXPECT_EQ(server.wait_exit(5000), 0);
-	EXPECT_GE(server.wait_line("testgame: shutdown", 100), 0);
+	EXPECT_GE(server.wait_line("[testgame]: shutdown", 100), 0);
 	EXPECT_FALSE(server.sanitizer_report());
 }

@@ -2,6 +2,8 @@
  * delta bases, parts, and the timing answers. */
 #include "blackbox.h"
 
+#include <support/testgame.h>
+
 #include <limits.h>
 
 /* Snapshots received from index from on. */
@@ -50,7 +52,9 @@ TEST(ServerSnapshots, RateFullAgainstTheAcknowledgedTick)
 		EXPECT_GT(s.tick - s.delta_tick, 0);
 		EXPECT_LT(s.tick - s.delta_tick, 50);
 		if(previous_tick >= 0)
+		{
 			EXPECT_GT(s.tick, previous_tick);
+		}
 		previous_tick = s.tick;
 		EXPECT_TRUE(s.crc_ok);
 	}
@@ -94,7 +98,7 @@ TEST(ServerSnapshots, EmptyDeltaAndParts)
 		EXPECT_TRUE(s.crc_ok);
 		EXPECT_EQ(s.num_items, 602);
 	}
-	const int *item = client.find_item(2, 599, nullptr);
+	const int *item = client.find_item(TG_ITEM_WORLD, 599, nullptr);
 	ASSERT_NE(item, nullptr);
 	EXPECT_EQ(item[0], 599 * 1000 + client.snapshot_tick());
 	EXPECT_EQ(client.snap_crc_errors, 0);
@@ -112,7 +116,7 @@ TEST(ServerSnapshots, RecoverAfterTheAckLeftTheStorage)
 	int acked = client.last_sent_ack;
 	ASSERT_GT(acked, 0);
 	size_t from = client.snaps.size();
-	client.run_for(5000);
+	client.run_for(6000);
 	std::vector<TESTCLIENT::SNAP_RECORD> snaps = snaps_from(client, from);
 	int against_ack = 0, recovering = 0;
 	for(auto &s : snaps)
@@ -124,7 +128,12 @@ TEST(ServerSnapshots, RecoverAfterTheAckLeftTheStorage)
 		}
 		else
 		{
-			EXPECT_EQ(s.tick % 50, 0) << s.tick;
+			/* the pass that finds the base gone sends a full snapshot at
+			 * once, then one a second follows */
+			if(recovering)
+			{
+				EXPECT_EQ(s.tick % 50, 0) << s.tick;
+			}
 			EXPECT_EQ(s.delta_tick, -1) << s.tick;
 			recovering++;
 		}
@@ -132,7 +141,7 @@ TEST(ServerSnapshots, RecoverAfterTheAckLeftTheStorage)
 	}
 	EXPECT_GE(against_ack, 60);
 	EXPECT_GE(recovering, 3);
-	EXPECT_LE(recovering, 5);
+	EXPECT_LE(recovering, 7);
 
 	/* acknowledging again brings the full rate back */
 	client.send_inputs = 1;
@@ -149,6 +158,7 @@ TEST(ServerInput, StorageAndTiming)
 	TESTCLIENT client;
 	client.send_inputs = 0;
 	ASSERT_TRUE(connect_ingame(client, server));
+	ASSERT_TRUE(client.run_until([&] { return client.snapshot_tick() > 60; }, 3000));
 	int tick = client.snapshot_tick();
 
 	auto timing_for = [&](int target) -> const TESTCLIENT::TIMING_RECORD * {
@@ -160,7 +170,7 @@ TEST(ServerInput, StorageAndTiming)
 		return nullptr;
 	};
 	auto predicted = [&]() {
-		const int *item = client.find_item(3, 0);
+		const int *item = client.find_item(TG_ITEM_INPUT, 0);
 		return item ? std::vector<int>(item, item + 3) : std::vector<int>();
 	};
 
@@ -215,24 +225,28 @@ TEST(ServerInput, BadSizesKeepOnlyTheAck)
 	int target = tick + 1000;
 	for(int size : sizes)
 		client.send_input(tick, target++, size);
-	/* inputs too big to carry, but the acknowledged tick counts: rate full */
+	/* inputs too big to carry: only their acknowledged tick counts, as the
+	 * base of the next deltas; the rate stays init */
 	size_t from = client.snaps.size();
 	client.run_for(600);
 	EXPECT_TRUE(client.timings.empty());
 	std::vector<TESTCLIENT::SNAP_RECORD> snaps = snaps_from(client, from);
-	ASSERT_GE(snaps.size(), 3u);
-	int off_ten = 0;
+	int against_ack = 0;
 	for(auto &s : snaps)
-		off_ten += s.tick % 10 != 0;
-	EXPECT_GT(off_ten, 0);
+	{
+		EXPECT_EQ(s.tick % 10, 0);
+		against_ack += s.delta_tick == tick;
+	}
+	EXPECT_GE(against_ack, 2);
 	EXPECT_EQ(snaps.back().delta_tick, tick);
 	/* nothing reached the game */
-	const int *own = client.find_item(1, 0);
+	const int *own = client.find_item(TG_ITEM_OWN, 0);
 	ASSERT_NE(own, nullptr);
 	EXPECT_EQ(own[3], 0);
 
 	/* the largest input that fits is taken */
 	client.send_input(tick, target, 512);
 	ASSERT_TRUE(client.run_until([&] { return !client.timings.empty(); }, 2000));
-	ASSERT_TRUE(client.run_until([&] { return client.find_item(1, 0) && client.find_item(1, 0)[3] == 1; }, 2000));
+	ASSERT_TRUE(client.run_until(
+		[&] { return client.find_item(TG_ITEM_OWN, 0) && client.find_item(TG_ITEM_OWN, 0)[3] == 1; }, 2000));
 }

@@ -2,11 +2,9 @@
  * the tests can see through, linked into pellumbra-testserver in place of
  * the real game layer.
  *
- * Snapshot for client c:
- *   type 1, id c      {tick or 0, c, predicted inputs seen, direct inputs seen}
- *   type 2, id 0..n-1 tg_items items of 1 to 8 ints, changing every tick
- *                     while tg_changing is set (sizes travel in the delta)
- *   type 3, id c      {tick the last predicted input was for, its first two ints}
+ * Snapshot for client c: its own item and its last predicted input, and
+ * tg_items world items that change every tick while tg_changing is set
+ * (tests/support/testgame.h).
  * Hooks log "testgame: ..." lines; game message 17 (start info) sets the
  * name through server_setclientname; every game message is answered with
  * message 1 carrying "echo <id>".
@@ -18,6 +16,7 @@
 #include <engine/server.h>
 #include <engine/snapshot.h>
 #include <game/protocol.h>
+#include <support/testgame.h>
 
 static int tg_items = 0;
 static int tg_changing = 1;
@@ -85,8 +84,8 @@ void mods_console_init()
 
 void mods_init()
 {
-	snap_set_staticsize(1, 16);
-	snap_set_staticsize(3, 12);
+	snap_set_staticsize(TG_ITEM_OWN, TG_ITEM_OWN_SIZE);
+	snap_set_staticsize(TG_ITEM_INPUT, TG_ITEM_INPUT_SIZE);
 	server_setbrowseinfo("test", 50);
 	dbg_msg("testgame", "init");
 }
@@ -97,23 +96,23 @@ void mods_presnap() {}
 
 void mods_snap(int client_id)
 {
+	/* a still world changes in nothing, inputs included */
 	int tick = tg_changing ? server_tick() : 0;
 	if(client_id >= 0)
 	{
-		int *own = (int *)snap_new_item(1, client_id, 16);
+		int *own = (int *)snap_new_item(TG_ITEM_OWN, client_id, TG_ITEM_OWN_SIZE);
 		own[0] = tick;
 		own[1] = client_id;
-		own[2] = predicted_count[client_id];
-		own[3] = direct_count[client_id];
-		int *input = (int *)snap_new_item(3, client_id, 12);
-		input[0] = last_predicted[client_id][0];
-		input[1] = last_predicted[client_id][1];
-		input[2] = last_predicted[client_id][2];
+		own[2] = tg_changing ? predicted_count[client_id] : 0;
+		own[3] = tg_changing ? direct_count[client_id] : 0;
+		int *input = (int *)snap_new_item(TG_ITEM_INPUT, client_id, TG_ITEM_INPUT_SIZE);
+		for(int i = 0; i < 3; i++)
+			input[i] = tg_changing ? last_predicted[client_id][i] : 0;
 	}
 	for(int i = 0; i < tg_items; i++)
 	{
 		int num = 1 + i % 8;
-		int *data = (int *)snap_new_item(2, i, num * 4);
+		int *data = (int *)snap_new_item(TG_ITEM_WORLD, i, num * 4);
 		for(int k = 0; k < num; k++)
 			data[k] = i * 1000 + k + tick * (k + 1);
 	}
