@@ -160,8 +160,10 @@ bool SERVER_PROCESS::launch(const char *binary, const std::vector<std::string> &
 	{
 		dup2(fds[1], 1);
 		dup2(fds[1], 2);
-		::close(fds[0]);
-		::close(fds[1]);
+		/* nothing of the test's own (sockets, locks) lives on in the server */
+		long max_fd = sysconf(_SC_OPEN_MAX);
+		for(int fd = 3; fd < (max_fd > 0 && max_fd < 65536 ? max_fd : 4096); fd++)
+			::close(fd);
 		if(chdir(dir_.c_str()) != 0)
 			_exit(126);
 		setenv("HOME", dir_.c_str(), 1);

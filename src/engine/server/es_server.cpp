@@ -366,11 +366,7 @@ static void server_change_map()
 	{
 		if(clients[i].state < SRVCLIENT_STATE_CONNECTING)
 			continue;
-		msg_pack_start_system(SYSMSG_MAP_CHANGE, MSGFLAG_VITAL | MSGFLAG_FLUSH);
-		msg_pack_string(config.sv_map, 0);
-		msg_pack_int((int)current_map_crc);
-		msg_pack_end();
-		server_send_msg(i);
+		server_send_map_change(i);
 		reset_client(i);
 		clients[i].state = SRVCLIENT_STATE_CONNECTING;
 	}
@@ -422,17 +418,26 @@ static int server_bind_address(NET_ADDRESS *addr)
 	return 0;
 }
 
-int server_run()
+int server_open_network(NET_ADDRESS bindaddr, int max_clients)
 {
-	snap_init_id();
-	net_init();
-	console_register_print_callback(server_send_rcon_line_authed, nullptr);
-
 	for(int i = 0; i < MAX_CLIENTS; i++)
 	{
 		snapstorage_init(&clients[i].snapshots);
 		clients[i].state = SRVCLIENT_STATE_EMPTY;
 	}
+	net = netserver_open(max_clients, 0, bindaddr);
+	if(!net)
+		return -1;
+	netserver_set_callbacks(net, new_client_callback, del_client_callback, nullptr);
+	register_init(net);
+	return 0;
+}
+
+int server_run()
+{
+	snap_init_id();
+	net_init();
+	console_register_print_callback(server_send_rcon_line_authed, nullptr);
 
 	if(!server_load_map(config.sv_map))
 	{
@@ -443,14 +448,11 @@ int server_run()
 	NET_ADDRESS bindaddr;
 	if(server_bind_address(&bindaddr) != 0)
 		return -1;
-	net = netserver_open(config.sv_max_clients, 0, bindaddr);
-	if(!net)
+	if(server_open_network(bindaddr, config.sv_max_clients) != 0)
 	{
 		dbg_msg("server", "couldn't open socket. port might already be in use");
 		return -1;
 	}
-	netserver_set_callbacks(net, new_client_callback, del_client_callback, nullptr);
-	register_init(net);
 
 	dbg_msg("server", "server name is '%s'", config.sv_name);
 	mods_init();

@@ -81,6 +81,8 @@ extern NET_SERVER *net;
 
 /* es_server.cpp */
 int server_run();
+/* The endpoint with the slot callbacks; -1 when the socket cannot open. */
+int server_open_network(NET_ADDRESS bindaddr, int max_clients);
 void reset_client(int client_id);
 int server_load_map(const char *mapname);
 /* 1 for a usable map or demo name: not empty, fits the current-map field,
@@ -93,6 +95,7 @@ void server_format_ip(const NET_ADDRESS *addr, char *buffer, int size);
 
 /* es_sysmsg.cpp */
 void server_process_client_packet(NET_CHUNK *packet);
+void server_send_map_change(int client_id);
 /* Copy of a remote-console line for the log, with the values of the
  * password variables replaced by "***". */
 void server_mask_rcon_line(const char *line, char *out, int out_size);

@@ -130,7 +130,7 @@ void server_mask_rcon_line(const char *line, char *out, int out_size)
 
 /* ---- handshake ---- */
 
-static void server_send_map_change(int client_id)
+void server_send_map_change(int client_id)
 {
 	msg_pack_start_system(SYSMSG_MAP_CHANGE, MSGFLAG_VITAL | MSGFLAG_FLUSH);
 	msg_pack_string(config.sv_map, 0);

@@ -3,6 +3,7 @@
 #include "blackbox.h"
 
 #include <engine/packer.h>
+#include <game/protocol.h>
 
 TEST(ServerStart, PlaysDm1WithTheRealServer)
 {
@@ -42,6 +43,18 @@ TEST(ServerStart, PlaysDm1WithTheRealServer)
 	}
 	EXPECT_EQ(client.snap_crc_errors, 0);
 	EXPECT_EQ(client.state, TESTCLIENT::STATE_INGAME);
+
+	/* start info is answered with "ready to enter" */
+	client.send_game(NETMSGTYPE_CL_STARTINFO, MSGFLAG_VITAL | MSGFLAG_FLUSH, [](PACKER *p) {
+		packer_add_string(p, "mox", 0);
+		packer_add_string(p, "default", 0);
+		packer_add_int(p, 0);
+		packer_add_int(p, 0);
+		packer_add_int(p, 0);
+	});
+	EXPECT_TRUE(client.run_until(
+		[&] { return !client.game_messages.empty() && client.game_messages.back().id == NETMSGTYPE_SV_READYTOENTER; },
+		2000));
 	EXPECT_FALSE(server.sanitizer_report());
 }
 

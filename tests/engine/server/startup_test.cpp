@@ -1,6 +1,7 @@
 /* The built server program started as an operator would, checked from its
  * output and the files it leaves. */
 #include <engine/engine_test_util.h>
+#include <support/serverproc.h>
 
 #include <base/detect.h>
 #include <gtest/gtest.h>
@@ -85,8 +86,13 @@ TEST(ServerStartup, SaveDirectoryLogAndOrder)
 		masters += "m" + std::to_string(i) + " 10.0.0." + std::to_string(i) + "\n";
 	work.write("masters.cfg", masters);
 	mkdir(work.file("gamedata").c_str(), 0755);
+	/* the map from the working directory, and "shutdown" ends the server
+	 * before its first loop pass */
+	mkdir(work.file("maps").c_str(), 0755);
+	std::vector<unsigned char> map = read_whole_file(PELLUMBRA_DATA_DIR "/maps/dm1.map");
+	work.write("maps/dm1.map", std::string(map.begin(), map.end()));
 
-	RUN_RESULT run = run_server(work.path, "HOME='" + home.path + "'", "-f first.cfg 'exec second.cfg' -d gamedata");
+	RUN_RESULT run = run_server(work.path, "HOME='" + home.path + "'", "-f first.cfg 'exec second.cfg' -d gamedata 'sv_port 0' shutdown");
 	EXPECT_EQ(run.status, 0);
 	std::vector<std::string> lines = strip_stamps(run.lines);
 	ASSERT_GE(lines.size(), 3u);
@@ -130,7 +136,7 @@ TEST(ServerStartup, SaveDirectoryLogAndOrder)
 TEST(ServerStartup, HomeUnsetSavesNothing)
 {
 	TEMP_DIR work;
-	RUN_RESULT run = run_server(work.path, "env -u HOME", "");
+	RUN_RESULT run = run_server(work.path, "env -u HOME", "'sv_port 0' shutdown");
 	EXPECT_EQ(run.status, 0);
 	std::vector<std::string> lines = strip_stamps(run.lines);
 	EXPECT_NE(index_of(lines, "[engine]: HOME is not set: no save directory, nothing will be saved"), -1);
