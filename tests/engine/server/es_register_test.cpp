@@ -65,10 +65,16 @@ public:
 			const char *ip = i < (int)ips.size() ? ips[i] : "0.0.0.0";
 			cfg += std::string(ip) + " " + ip + "\n";
 			if(i < (int)ips.size() && !masters[i].open(ip, MASTERSERVER_PORT))
+			{
+				ADD_FAILURE() << "fake master on " << ip << ":8300";
 				return false;
+			}
 		}
 		if(!getcwd(old_dir, sizeof(old_dir)) || !scratch.write_file("masters.cfg", cfg) || chdir(scratch.dir()) != 0)
+		{
+			ADD_FAILURE() << "working directory " << scratch.dir();
 			return false;
+		}
 		mastersrv_default();
 		mastersrv_load();
 
@@ -77,7 +83,10 @@ public:
 		bind.port = (unsigned short)SERVER_PROCESS::free_udp_port();
 		server = netserver_open(1, 0, bind);
 		if(!server)
+		{
+			ADD_FAILURE() << "server endpoint on port " << bind.port;
 			return false;
+		}
 		config.sv_register = 1;
 		config.sv_port = bind.port;
 		config.sv_external_port = 0;
@@ -96,6 +105,9 @@ public:
 			netserver_close(server);
 		if(old_dir[0] && chdir(old_dir) != 0)
 			perror("chdir");
+		/* port 8300 is free again before the next test may take it */
+		for(UDP_PEER &m : masters)
+			m.close();
 		if(lock_fd >= 0)
 			close(lock_fd);
 	}
