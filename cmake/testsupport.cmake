@@ -2,7 +2,7 @@
 # server (the server engine with the tests' own game behind its hooks), for
 # the tests and the benchmarks.
 if(NOT TARGET pellumbra_testsupport)
-  file(GLOB testsupport_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+  file(GLOB testsupport_sources ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
   add_library(pellumbra_testsupport STATIC ${testsupport_sources})
   target_include_directories(pellumbra_testsupport PUBLIC ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(pellumbra_testsupport PUBLIC pellumbra_shared)
