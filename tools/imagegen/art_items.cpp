@@ -126,15 +126,15 @@ void draw_ninja_sword(CANVAS &c, float ol)
 	const int steps = 16;
 	for(int i = 0; i <= steps; i++)
 	{
-		float t = float(i) / steps, x = 2.45f + t * 4.1f;
+		float t = float(i) / steps, x = 2.45f + t * 4.0f;
 		blade.push_back(x);
 		blade.push_back(0.84f - 0.12f * t * t);
 	}
-	blade.push_back(6.95f);
+	blade.push_back(6.85f); // the tip, its outline short of the cell's edge
 	blade.push_back(0.9f);
 	for(int i = steps; i >= 0; i--)
 	{
-		float t = float(i) / steps, x = 2.45f + t * 4.2f;
+		float t = float(i) / steps, x = 2.45f + t * 4.1f;
 		blade.push_back(x);
 		blade.push_back(1.16f - 0.16f * t * t);
 	}

@@ -267,7 +267,8 @@ float fbm(float x, float y, int period, int octaves, unsigned seed)
 }
 
 CANVAS::CANVAS(int width, int height) :
-	m_width(width), m_height(height), m_pixels((size_t)width * height, RGBA{0, 0, 0, 0})
+	m_width(width), m_height(height), m_pixels((size_t)width * height, RGBA{0, 0, 0, 0}), m_clip_x1(width),
+	m_clip_y1(height)
 {
 }
 
@@ -278,11 +279,29 @@ void CANVAS::view(float ox, float oy, float scale, float angle)
 	m_scale = scale;
 	m_cos = std::cos(angle);
 	m_sin = std::sin(angle);
+	m_clip_x0 = 0;
+	m_clip_y0 = 0;
+	m_clip_x1 = m_width;
+	m_clip_y1 = m_height;
 }
 
 void CANVAS::cell_view(int cx, int cy, int cell_px)
 {
 	view(float(cx * cell_px), float(cy * cell_px), float(cell_px));
+}
+
+void CANVAS::cell_view(int cx, int cy, int cell_px, int w, int h)
+{
+	cell_view(cx, cy, cell_px);
+	clip(cx * cell_px, cy * cell_px, (cx + w) * cell_px, (cy + h) * cell_px);
+}
+
+void CANVAS::clip(int x0, int y0, int x1, int y1)
+{
+	m_clip_x0 = std::clamp(x0, 0, m_width);
+	m_clip_y0 = std::clamp(y0, 0, m_height);
+	m_clip_x1 = std::clamp(x1, 0, m_width);
+	m_clip_y1 = std::clamp(y1, 0, m_height);
 }
 
 void CANVAS::blend(int x, int y, const RGBA &c, float coverage)
@@ -312,8 +331,8 @@ void CANVAS::fill(const SHAPE &shape, const PAINT &paint)
 			miny = std::min(miny, py);
 			maxy = std::max(maxy, py);
 		}
-	int x0 = std::max(0, (int)std::floor(minx) - 1), y0 = std::max(0, (int)std::floor(miny) - 1);
-	int x1 = std::min(m_width - 1, (int)std::ceil(maxx) + 1), y1 = std::min(m_height - 1, (int)std::ceil(maxy) + 1);
+	int x0 = std::max(m_clip_x0, (int)std::floor(minx) - 1), y0 = std::max(m_clip_y0, (int)std::floor(miny) - 1);
+	int x1 = std::min(m_clip_x1 - 1, (int)std::ceil(maxx) + 1), y1 = std::min(m_clip_y1 - 1, (int)std::ceil(maxy) + 1);
 	for(int y = y0; y <= y1; y++)
 		for(int x = x0; x <= x1; x++)
 		{

@@ -74,10 +74,16 @@ public:
 	int height() const { return m_height; }
 
 	// The view maps local (x, y) to pixels: origin + R(angle) * (x, y) * scale.
+	// Setting a view lifts any clip.
 	void view(float ox, float oy, float scale, float angle = 0.0f);
 	// A view in which the cell rectangle (cx, cy, w, h) of a grid of
 	// cell_px pixels spans local 0..w and 0..h in units of one cell.
 	void cell_view(int cx, int cy, int cell_px);
+	// The same, painting only inside those w x h cells: a sprite's drawing
+	// never reaches the texels of its neighbours.
+	void cell_view(int cx, int cy, int cell_px, int w, int h);
+	// Paints only the pixels x0..x1-1, y0..y1-1 until the next view.
+	void clip(int x0, int y0, int x1, int y1);
 	void pixel_view() { view(0, 0, 1); }
 
 	void fill(const SHAPE &shape, const PAINT &paint);
@@ -103,6 +109,7 @@ private:
 	int m_width, m_height;
 	std::vector<RGBA> m_pixels; // premultiplied
 	float m_ox = 0, m_oy = 0, m_scale = 1, m_cos = 1, m_sin = 0;
+	int m_clip_x0 = 0, m_clip_y0 = 0, m_clip_x1, m_clip_y1; // pixels painted: x0..x1-1, y0..y1-1
 };
 
 #endif

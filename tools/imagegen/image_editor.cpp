@@ -39,9 +39,17 @@ void image_editor_cursor(CANVAS &c)
 	image_gui_cursor(c);
 }
 
+// Tile drawings stay inside their 64 x 64 pixels: the atlas is sampled
+// tile by tile.
+static void clip_tile(CANVAS &c, int index)
+{
+	c.clip(index % 16 * 64, index / 16 * 64, index % 16 * 64 + 64, index / 16 * 64 + 64);
+}
+
 static void tile(CANVAS &c, int index)
 {
 	c.view(float(index % 16 * 64), float(index / 16 * 64), 1);
+	clip_tile(c, index);
 }
 
 static void label(CANVAS &c, const char *text, float cy, float px, const RGBA &colour)
@@ -95,6 +103,7 @@ static void fit(CANVAS &c, int index, float w, float h)
 {
 	float s = 58.0f / std::fmax(w, h);
 	c.view(index % 16 * 64 + 32 - w * s / 2, index / 16 * 64 + 32 - h * s / 2, s);
+	clip_tile(c, index);
 }
 
 static void draw_skull(CANVAS &c)
@@ -195,8 +204,10 @@ void image_editor_entities(CANVAS &c)
 	draw_shotgun(c, 2.5f / (58.0f / 8));
 	fit(c, 200, 7, 2);
 	draw_grenade_launcher(c, 2.5f / (58.0f / 7));
-	c.view(201 % 16 * 64 + 2 - 10.0f, 201 / 16 * 64 + 32 - 10.0f, 10.0f); // the blade spans x 1..7
-	draw_ninja_sword(c, 0.25f);
+	// from the pommel at x 0.9 to the tip at 6.9, centred
+	c.view(201 % 16 * 64 + 32 - 3.9f * 9.2f, 201 / 16 * 64 + 32 - 9.2f, 9.2f);
+	clip_tile(c, 201);
+	draw_ninja_sword(c, 0.27f);
 	fit(c, 202, 7, 3);
 	draw_rifle(c, 2.5f / (58.0f / 7));
 }

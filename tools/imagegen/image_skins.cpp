@@ -61,7 +61,7 @@ static void draw_foot(CANVAS &c, const SKIN_STYLE &s)
 {
 	c.pixel_view();
 	// A shoe in the lower part of the cell, so that it peeks out under the body.
-	const float x = 6 * 32 + 11, w = 42, y = 9, h = 20;
+	const float x = 6 * 32 + 11, w = 42, y = 8, h = 20;
 	c.fill(inflate(rect(x, 2 * 32 + y, w, h, 9), OUTLINE_W), rgb(OUTLINE));
 	SHAPE foot = rect(x, 32 + y, w, h, 9);
 	c.fill(foot, lit(s.feet, 32 + y, 32 + y + h, 1.25f, 0.8f));

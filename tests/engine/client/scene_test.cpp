@@ -258,8 +258,14 @@ TEST(Scene, SpritesSkinsAndTextReachTheScreenshot)
 	gfx_screenshot();
 	gfx_swap();
 
+	/* the first free number: 0001 when this test runs alone */
+	std::string shot;
+	for(const std::string &line : client_test_log())
+		if(line.find("[client]: saved screenshot to '") == 0)
+			shot = line.substr(31, line.size() - 32);
+	ASSERT_EQ(shot.find(savedir + "/screenshots/screenshot"), 0u) << shot;
 	PICTURE pic;
-	ASSERT_EQ(image_png_load(&pic.img, (savedir + "/screenshots/screenshot0001.png").c_str()), 1);
+	ASSERT_EQ(image_png_load(&pic.img, shot.c_str()), 1);
 	ASSERT_EQ(pic.img.width, 800);
 	ASSERT_EQ(pic.img.height, 600);
 	EXPECT_EQ(pic.count(0, 0, 800, 600, [](const unsigned char *p) { return p[3] != 255; }), 0);
@@ -323,4 +329,71 @@ TEST(Scene, SpritesSkinsAndTextReachTheScreenshot)
 
 	gfx_text_set_default_font(nullptr);
 	gfx_shutdown();
+}
+
+/* Sprites are cut from the images by their cells, and the texture is
+ * filtered: a drawing that reaches the edge of its cells shows up at the edge
+ * of its neighbour. So the rim of every sprite's rectangle is clear wherever
+ * it borders cells that are not its own (sprites may overlap on purpose,
+ * and the image's own edges border nothing). */
+TEST(ContentImages, SpritesStayInsideTheirCells)
+{
+	client_test_setup("content_images");
+	struct SHEET
+	{
+		int set;
+		const char *file;
+	} sheets[] = {{SPRITESET_PARTICLES, "particles.png"}, {SPRITESET_GAME, "game.png"},
+		{SPRITESET_MOX, "skins/default.png"}, {SPRITESET_MOX, "skins/x_ninja.png"},
+		{SPRITESET_BROWSEICONS, "browse_icons.png"}, {SPRITESET_EMOTICONS, "emoticons.png"}};
+	for(const SHEET &sheet : sheets)
+	{
+		const SPRITESET *set = &data->spritesets[sheet.set];
+		PICTURE pic;
+		ASSERT_EQ(gfx_load_png(&pic.img, sheet.file), 1) << sheet.file;
+		ASSERT_EQ(pic.img.format, IMG_RGBA) << sheet.file;
+		int cell = pic.img.width / set->gridx;
+		ASSERT_EQ(pic.img.width, cell * set->gridx) << sheet.file;
+		ASSERT_EQ(pic.img.height, cell * set->gridy) << sheet.file << ": square cells";
+		if(sheet.set == SPRITESET_MOX)
+		{
+			EXPECT_EQ(cell, 32) << "the skins' body is the 96 x 96 pixels at the top left";
+		}
+
+		auto owner_elsewhere = [&](int sprite, int x, int y) {
+			for(int i = 0; i < data->num_sprites; i++)
+			{
+				const SPRITE *o = &data->sprites[i];
+				if(i != sprite && o->set == set && x >= o->x * cell && x < (o->x + o->w) * cell && y >= o->y * cell &&
+					y < (o->y + o->h) * cell)
+					return true;
+			}
+			return false;
+		};
+		for(int i = 0; i < data->num_sprites; i++)
+		{
+			const SPRITE *s = &data->sprites[i];
+			if(s->set != set || s->w == 0)
+				continue;
+			int x0 = s->x * cell, y0 = s->y * cell, x1 = (s->x + s->w) * cell - 1, y1 = (s->y + s->h) * cell - 1;
+			int leaks = 0;
+			auto rim = [&](int x, int y, int outside_x, int outside_y) {
+				bool borders_image = outside_x >= 0 && outside_y >= 0 && outside_x < pic.img.width &&
+						     outside_y < pic.img.height;
+				if(borders_image && !owner_elsewhere(i, x, y) && pic.at(x, y)[3] > 8)
+					leaks++;
+			};
+			for(int x = x0; x <= x1; x++)
+			{
+				rim(x, y0, x, y0 - 1);
+				rim(x, y1, x, y1 + 1);
+			}
+			for(int y = y0; y <= y1; y++)
+			{
+				rim(x0, y, x0 - 1, y);
+				rim(x1, y, x1 + 1, y);
+			}
+			EXPECT_EQ(leaks, 0) << sheet.file << ": " << s->name << " reaches the edge of its cells";
+		}
+	}
 }
