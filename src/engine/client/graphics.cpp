@@ -737,8 +737,9 @@ int gfx_screenwidth() { return screen_width; }
 int gfx_screenheight() { return screen_height; }
 float gfx_screenaspect() { return screen_width / (float)screen_height; }
 
-int gfx_window_active() { return SDL_GetAppState() & SDL_APPINPUTFOCUS; }
-int gfx_window_open() { return SDL_GetAppState() & SDL_APPACTIVE; }
+/* without a window (never opened, shut down, stress runs) nothing has the focus */
+int gfx_window_active() { return no_gfx ? 0 : SDL_GetAppState() & SDL_APPINPUTFOCUS; }
+int gfx_window_open() { return no_gfx ? 0 : SDL_GetAppState() & SDL_APPACTIVE; }
 
 void gfx_minimize()
 {

@@ -4,6 +4,7 @@
 #include <engine/client/input.h>
 
 #include <GL/gl.h>
+#include <SDL.h>
 
 #include <string>
 #include <vector>
@@ -346,6 +347,10 @@ TEST(Gfx, FsaaFallsBackUntilAWindowOpens)
 	ASSERT_EQ(gfx_init(), 0);
 	EXPECT_LE(config.gfx_fsaa_samples, 16);
 	EXPECT_EQ(gfx_screenwidth(), 800);
+	char *title = nullptr, *icon = nullptr;
+	SDL_WM_GetCaption(&title, &icon);
+	EXPECT_STREQ(title, "Pellumbra");
+	EXPECT_STREQ(icon, "Pellumbra");
 	gfx_shutdown();
 }
 
