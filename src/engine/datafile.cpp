@@ -91,10 +91,13 @@ static bool check_counts(const DATAFILE_HEADER &h)
 static bool check_item_types(const DATAFILE_t *df)
 {
 	const DATAFILE_HEADER &h = df->header;
+	/* Each type's items follow the previous type's, so every item is visited
+	   at most once below: overlapping entries would make this quadratic. */
+	int64_t running_start = 0;
 	for(int i = 0; i < h.num_item_types; i++)
 	{
 		const DATAFILE_ITEM_TYPE &t = df->item_types[i];
-		if(t.type < 0 || t.type > 0xffff || t.start < 0 || t.num < 0 || (int64_t)t.start + t.num > h.num_items)
+		if(t.type < 0 || t.type > 0xffff || t.start != running_start || t.num < 0 || (int64_t)t.start + t.num > h.num_items)
 		{
 			dbg_msg("datafile", "bad item type entry %d (type=%d start=%d num=%d)", i, t.type, t.start, t.num);
 			return false;
@@ -108,6 +111,7 @@ static bool check_item_types(const DATAFILE_t *df)
 				return false;
 			}
 		}
+		running_start += t.num;
 	}
 	return true;
 }
@@ -220,9 +224,19 @@ DATAFILE_t *datafile_load(const char *filename)
 		return 0;
 	}
 
-	unsigned readsize = (unsigned)item_table_bytes(header);
-	unsigned ptrs_size = (unsigned)header.num_raw_data * sizeof(void *);
-	unsigned alloc_size = sizeof(DATAFILE_t) + ptrs_size + readsize;
+	/* The block pointers are wider than the offsets the file holds for them,
+	   so the sum can outgrow 32 bits even when the tables fit the file. */
+	int64_t ptrs_bytes = (int64_t)header.num_raw_data * (int64_t)sizeof(void *);
+	int64_t alloc_bytes = (int64_t)sizeof(DATAFILE_t) + ptrs_bytes + wanted;
+	if(alloc_bytes > MAX_FILE_SIZE)
+	{
+		dbg_msg("datafile", "tables too large, num_raw_data=%d", header.num_raw_data);
+		io_close(file);
+		return 0;
+	}
+	unsigned readsize = (unsigned)wanted;
+	unsigned ptrs_size = (unsigned)ptrs_bytes;
+	unsigned alloc_size = (unsigned)alloc_bytes;
 	DATAFILE_t *df = (DATAFILE_t *)mem_alloc(alloc_size, 8);
 	if(!df)
 	{
@@ -675,7 +689,8 @@ int datafile_finish(DATAFILE_WRITER *df)
 {
 	if(!df->failed)
 		write_file(df);
-	io_flush(df->file);
+	if(io_flush(df->file) != 0)
+		df->failed = true;
 	io_close(df->file);
 
 	bool ok = !df->failed;

@@ -3,8 +3,10 @@
 #include <base/system.h>
 #include <engine/datafile.h>
 
+#include "engine_test_util.h"
 #include "game/testmap.h"
 
+#include <unistd.h>
 #include <zlib.h>
 
 namespace {
@@ -95,6 +97,31 @@ TEST(Datafile, ItemsGroupedByTypeAndFound)
 	EXPECT_EQ(datafile_find_item(df, 9, 0), nullptr);
 	EXPECT_EQ(datafile_get_data(df, 0), nullptr);
 	datafile_unload(df);
+
+	/* Entries that list the same items twice are refused: overlapping
+	   entries would make the load check quadratic in the file size. */
+	test_file_set_int(f, 36, 5);
+	test_file_set_int(f, 40, 1);
+	test_file_set_int(f, 44, 2);
+	test_file_write(FILE_NAME, f);
+	EXPECT_EQ(datafile_load(FILE_NAME), nullptr);
+}
+
+/* Tables that fit the file but whose block pointers would not fit 32 bits
+   are refused before anything is allocated or read. */
+TEST(Datafile, RefusesTablesTooLargeToHold)
+{
+	const int num_raw_data = 0x18000000;
+	std::vector<unsigned char> header(36, 0);
+	memcpy(&header[0], "DATA", 4);
+	test_file_set_int(header, H_VERSION, 3);
+	test_file_set_int(header, H_DATA, num_raw_data);
+	test_file_write(FILE_NAME, header);
+	ASSERT_EQ(truncate(FILE_NAME, 36 + (off_t)num_raw_data * 4), 0);
+	int blocks_before = mem_stats()->blocks_in_use;
+	EXPECT_EQ(datafile_load(FILE_NAME), nullptr);
+	EXPECT_EQ(mem_stats()->blocks_in_use, blocks_before);
+	remove(FILE_NAME);
 }
 
 TEST(Datafile, BlocksLoadLazilyAndReload)
@@ -229,6 +256,18 @@ TEST(Datafile, WriterLimitsKeepTheOldFile)
 	EXPECT_EQ(test_file_read(FILE_NAME), old);
 
 	EXPECT_EQ(datafile_create_path("no_such_dir/x.map"), nullptr);
+
+	/* a disk that takes only part of the file: the write fails, the old
+	   file stays */
+	w = datafile_create_path(FILE_NAME);
+	ASSERT_TRUE(w);
+	EXPECT_EQ(datafile_add_item(w, 1, 0, 4, &v), 0);
+	EXPECT_EQ(datafile_add_data(w, 10, "9876543210"), 0);
+	{
+		FILE_SIZE_LIMIT limit(50);
+		EXPECT_EQ(datafile_finish(w), -1);
+	}
+	EXPECT_EQ(test_file_read(FILE_NAME), old);
 
 	/* the limits themselves are fine */
 	w = datafile_create_path(FILE_NAME);
