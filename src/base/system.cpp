@@ -268,8 +268,8 @@ long io_length(FILE_HANDLE io)
 
 int io_flush(FILE_HANDLE io)
 {
-	fflush((FILE *)io);
-	return 0;
+	/* Writers that replace a file must learn that its tail never arrived. */
+	return fflush((FILE *)io) == 0 ? 0 : -1;
 }
 
 int io_close(FILE_HANDLE io)

@@ -78,6 +78,7 @@ unsigned io_skip(FILE_HANDLE io, int size);
 int io_seek(FILE_HANDLE io, int offset, int origin);
 long io_tell(FILE_HANDLE io);
 long io_length(FILE_HANDLE io);
+/* 0, or -1 when buffered output could not be written (a full disk) */
 int io_flush(FILE_HANDLE io);
 int io_close(FILE_HANDLE io);
 FILE_HANDLE io_stdin();

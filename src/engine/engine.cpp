@@ -9,6 +9,7 @@
 static char application_save_path[512] = {0};
 static char datadir[512] = {0};
 static FILE_HANDLE config_file = nullptr;
+static int config_write_failed = 0;
 
 JOB_POOL hostlookuppool;
 
@@ -176,6 +177,7 @@ int engine_config_write_start()
 	if(config_file)
 		engine_config_write_stop();
 	config_file = engine_openfile(SETTINGS_TEMP_FILE, FILE_WRITE);
+	config_write_failed = 0;
 	return config_file ? 0 : -1;
 }
 
@@ -183,21 +185,30 @@ void engine_config_write_line(const char *line)
 {
 	if(!config_file)
 		return;
-	io_write(config_file, line, str_length(line));
-	io_write(config_file, "\n", 1);
+	unsigned length = (unsigned)str_length(line);
+	if(io_write(config_file, line, length) != length || io_write(config_file, "\n", 1) != 1)
+		config_write_failed = 1;
 }
 
 void engine_config_write_stop()
 {
 	if(!config_file)
 		return;
+	if(io_flush(config_file) != 0)
+		config_write_failed = 1;
 	io_close(config_file);
 	config_file = nullptr;
 	char temp_path[1024];
 	char path[1024];
 	engine_savepath(SETTINGS_TEMP_FILE, temp_path, sizeof(temp_path));
 	engine_savepath(SETTINGS_FILE, path, sizeof(path));
-	if(fs_rename(temp_path, path) != 0)
+	/* A settings file cut short would lose every setting after the cut. */
+	if(config_write_failed)
+	{
+		dbg_msg("engine", "failed to write '%s', the old settings are kept", path);
+		fs_remove(temp_path);
+	}
+	else if(fs_rename(temp_path, path) != 0)
 		dbg_msg("engine", "failed to replace '%s'", path);
 }
 

@@ -171,5 +171,15 @@ TEST(Config, SaveQuotesAndReadsBack)
 	/* Nothing is written while the settings file is closed. */
 	config_save();
 	EXPECT_EQ(home.read(".pellumbra/settings.cfg"), "player_name old style name\ncl_predict 0\nplayer_skin  bluestripe\n");
+
+	/* A save the disk cuts short keeps the old file whole. */
+	ASSERT_EQ(engine_config_write_start(), 0);
+	config_save();
+	{
+		FILE_SIZE_LIMIT limit(50);
+		engine_config_write_stop();
+	}
+	EXPECT_EQ(home.read(".pellumbra/settings.cfg"), "player_name old style name\ncl_predict 0\nplayer_skin  bluestripe\n");
+	EXPECT_EQ(home.read(".pellumbra/settings.cfg.tmp"), "<missing>");
 	unsetenv("HOME");
 }

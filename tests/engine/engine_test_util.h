@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <ftw.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -67,6 +69,27 @@ inline void test_console_setup(int table = CFGTABLE_CLIENT)
 	config_reset();
 	test_capture().clear();
 }
+
+/* While alive, regular files may not grow past `bytes`: writes beyond fail
+ * as on a full disk (SIGXFSZ is ignored so that they fail, not kill). */
+struct FILE_SIZE_LIMIT
+{
+	struct rlimit old;
+	void (*old_handler)(int);
+	explicit FILE_SIZE_LIMIT(rlim_t bytes)
+	{
+		old_handler = signal(SIGXFSZ, SIG_IGN);
+		getrlimit(RLIMIT_FSIZE, &old);
+		struct rlimit limit = old;
+		limit.rlim_cur = bytes;
+		setrlimit(RLIMIT_FSIZE, &limit);
+	}
+	~FILE_SIZE_LIMIT()
+	{
+		setrlimit(RLIMIT_FSIZE, &old);
+		signal(SIGXFSZ, old_handler);
+	}
+};
 
 inline int test_remove_entry(const char *path, const struct stat *sb, int flag, struct FTW *ftw) { return remove(path); }
 
