@@ -277,3 +277,27 @@ TEST(ServerHandshake, MapChange)
 	EXPECT_EQ(waiting.map_name, "other");
 	EXPECT_EQ(waiting.sysmsg_counts[SYSMSG_MAP_CHANGE], 1);
 }
+
+TEST(ServerHandshake, PingAndStrangeMessages)
+{
+	SERVER_PROCESS server;
+	ASSERT_TRUE(start_testserver(server));
+	TESTCLIENT client;
+	ASSERT_TRUE(connect_ingame(client, server));
+	client.send_sys(SYSMSG_PING, 0);
+	EXPECT_TRUE(client.run_until([&] { return client.ping_replies == 1; }, 2000));
+
+	/* a flood of unknown system messages: a few report lines, not one each */
+	for(int i = 0; i < 200; i++)
+		client.send_sys(30 + i % 3, MSGFLAG_VITAL, [](PACKER *p) { packer_add_raw(p, "\x01\xab", 2); });
+	client.send_sys(SYSMSG_PING, MSGFLAG_VITAL | MSGFLAG_FLUSH);
+	ASSERT_TRUE(client.run_until([&] { return client.ping_replies == 2; }, 3000));
+	EXPECT_GE(server.wait_line("strange message cid=0 msg=30 data_size=3", 1000), 0);
+	EXPECT_GE(server.wait_line("3D 01 AB ", 1000), 0);
+	EXPECT_LE(server.count_lines("strange message cid=0"), 3);
+	/* a second later the next one reports what was held back */
+	client.run_for(1100);
+	client.send_sys(33, MSGFLAG_VITAL | MSGFLAG_FLUSH);
+	EXPECT_GE(server.wait_line("strange messages of cid=0 were not logged", 2000), 0);
+	EXPECT_EQ(client.state, TESTCLIENT::STATE_INGAME);
+}

@@ -63,6 +63,23 @@ TEST(ServerSnapshots, RateFullAgainstTheAcknowledgedTick)
 	EXPECT_EQ(client.snap_unpack_errors, 0);
 }
 
+TEST(ServerSnapshots, HighBandwidthSnapsEveryTick)
+{
+	SERVER_PROCESS server;
+	ASSERT_TRUE(start_testserver(server, {"sv_high_bandwidth 1"}));
+	TESTCLIENT client;
+	ASSERT_TRUE(connect_ingame(client, server));
+	client.run_for(300);
+	size_t from = client.snaps.size();
+	client.run_for(1000);
+	std::vector<TESTCLIENT::SNAP_RECORD> snaps = snaps_from(client, from);
+	int odd = 0;
+	for(auto &s : snaps)
+		odd += s.tick % 2;
+	EXPECT_GE(snaps.size(), 40u);
+	EXPECT_GE(odd, 15);
+}
+
 TEST(ServerSnapshots, EmptyDeltaAndParts)
 {
 	SERVER_PROCESS server;
