@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -82,6 +83,47 @@ TEST_P(ProjectMap, EverySpawnIsAPlaceToStand)
 			for(int dy : {-14, 14})
 				EXPECT_EQ(col_get(round(core.pos.x) + dx, round(core.pos.y) + dy) & COL_DEATH, 0)
 					<< "spawn at tile " << i << " lands on death";
+	}
+}
+
+TEST_P(ProjectMap, EverythingLiesInOneOpenRegion)
+{
+	/* 4-connected tiles a character can pass (not solid, not death), filled
+	   from the first spawn: a sealed room would strand its spawns, flags or
+	   pickups. */
+	const int w = game->width, h = game->height;
+	auto open = [&](int i) { return col_get((i % w) * 32, (i / w) * 32) == 0; };
+	std::vector<char> reached(w * h, 0);
+	std::vector<int> todo;
+	for(int i = 0; i < w * h && todo.empty(); i++)
+		if(tiles[i].index == ENTITY_OFFSET + ENTITY_SPAWN || tiles[i].index == ENTITY_OFFSET + ENTITY_SPAWN_RED)
+			todo.push_back(i);
+	ASSERT_FALSE(todo.empty());
+	reached[todo[0]] = 1;
+	while(!todo.empty())
+	{
+		int i = todo.back();
+		todo.pop_back();
+		int x = i % w, y = i / w;
+		const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+		for(const auto &n : next)
+		{
+			int k = n[1] * w + n[0];
+			if(n[0] >= 0 && n[1] >= 0 && n[0] < w && n[1] < h && !reached[k] && open(k))
+			{
+				reached[k] = 1;
+				todo.push_back(k);
+			}
+		}
+	}
+	for(int i = 0; i < w * h; i++)
+	{
+		int index = tiles[i].index;
+		bool content = index > ENTITY_OFFSET || (index >= TILE_SPEEDUP_LEFT && index <= TILE_RACE_NUMBERED_LAST);
+		if(content)
+		{
+			EXPECT_TRUE(reached[i]) << "tile " << index << " at (" << i % w << ", " << i / w << ") is sealed off";
+		}
 	}
 }
 
