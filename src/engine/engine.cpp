@@ -5,6 +5,7 @@
 #include <engine/mastersrv.h>
 /* builds its shared codec state at start-up and owns the packet dumps */
 #include <engine/network.h>
+#include <engine/sysmsg.h>
 
 static char application_save_path[512] = {0};
 static char datadir[512] = {0};
@@ -242,6 +243,17 @@ static void con_dbg_lognetwork(CONSOLE_ARGS *result, void *user_data)
 static CONSOLE_COMMAND dbg_dumpmem_command = {"dbg_dumpmem", "", CFGFLAG_CLIENT | CFGFLAG_SERVER, con_dbg_dumpmem, nullptr, "Dump the memory", nullptr};
 static CONSOLE_COMMAND dbg_lognetwork_command = {"dbg_lognetwork", "", CFGFLAG_CLIENT | CFGFLAG_SERVER, con_dbg_lognetwork, nullptr, "Log the network", nullptr};
 
+/* The packet dumps blank the chunks that can carry a password: the
+   connect info (server password) and the remote-console login and lines.
+   Their ids are below 64, so each starts with the one byte id * 2 + 1. */
+int engine_chunk_is_secret(int flags, const unsigned char *data, int size)
+{
+	if(size < 1)
+		return 0;
+	const int first = data[0];
+	return first == SYSMSG_INFO * 2 + 1 || first == SYSMSG_RCON_CMD * 2 + 1 || first == SYSMSG_RCON_AUTH * 2 + 1;
+}
+
 void engine_init(const char *appname)
 {
 	/* The worker thread and the command records exist once per process. */
@@ -258,6 +270,7 @@ void engine_init(const char *appname)
 
 	net_init();
 	netcommon_init();
+	netcommon_set_secret_filter(engine_chunk_is_secret);
 
 	engine_init_savedir(appname);
 

@@ -65,4 +65,8 @@ extern JOB_POOL hostlookuppool;
  * and -1 when it did not (addr is left untouched). */
 void engine_hostlookup(HOST_LOOKUP *lookup, const char *hostname);
 
+/* 1 for a chunk that may carry a password (connect info, remote-console
+   login and lines): the packet dumps blank its data. */
+int engine_chunk_is_secret(int flags, const unsigned char *data, int size);
+
 #endif

@@ -1,6 +1,8 @@
 #include "engine_test_util.h"
 
 #include <engine/engine.h>
+#include <engine/sysmsg.h>
+#include <engine/network.h>
 #include <engine/jobs.h>
 #include <engine/mastersrv.h>
 #include <engine/network.h>
@@ -395,4 +397,23 @@ TEST(Engine, InitBuildsCodecAndLognetworkOpensDumps)
 			exit(codec && dumps ? 0 : 1);
 		},
 		::testing::ExitedWithCode(0), "");
+}
+
+TEST(Engine, PacketDumpsBlankOnlyChunksThatCanCarryPasswords)
+{
+	struct Case
+	{
+		unsigned char first;
+		int secret;
+	} cases[] = {
+		{SYSMSG_INFO * 2 + 1, 1}, {SYSMSG_RCON_AUTH * 2 + 1, 1}, {SYSMSG_RCON_CMD * 2 + 1, 1},
+		{SYSMSG_INPUT * 2 + 1, 0}, {SYSMSG_READY * 2 + 1, 0}, {SYSMSG_RCON_LINE * 2 + 1, 0},
+		{2 * 2, 0}, // a game message
+	};
+	for(const Case &c : cases)
+	{
+		unsigned char data[4] = {c.first, 'p', 'w', 0};
+		EXPECT_EQ(engine_chunk_is_secret(NET_CHUNKFLAG_VITAL, data, sizeof(data)), c.secret) << (int)c.first;
+	}
+	EXPECT_EQ(engine_chunk_is_secret(NET_CHUNKFLAG_VITAL, nullptr, 0), 0);
 }
