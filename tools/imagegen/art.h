@@ -44,7 +44,7 @@ void draw_gun(CANVAS &c, float ol); // 4 x 2, muzzle right
 void draw_shotgun(CANVAS &c, float ol); // 8 x 2
 void draw_grenade_launcher(CANVAS &c, float ol); // 7 x 2
 void draw_rifle(CANVAS &c, float ol); // 7 x 3
-void draw_ninja_sword(CANVAS &c, float ol); // 7 x 2, blade within x 1..7
+void draw_ninja_sword(CANVAS &c, float ol); // 7 x 2, all of it within x 1..7
 void draw_heart_icon(CANVAS &c, float cx, float cy, float size, float ol, bool full);
 void draw_shield_icon(CANVAS &c, float cx, float cy, float size, float ol, bool full);
 void draw_flag(CANVAS &c, float ol, unsigned cloth); // 4 x 8, pole bottom at the foot

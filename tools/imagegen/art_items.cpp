@@ -143,14 +143,14 @@ void draw_ninja_sword(CANVAS &c, float ol)
 	SHAPE edge = intersect(b, translate(b, 0, -0.07f));
 	c.fill(subtract(b, edge), rgb(0xffffff, 0.85f));
 	c.fill(capsule(2.7f, 0.97f, 6.2f, 0.9f, 0.015f), rgb(0x7d8898, 0.8f));
-	SHAPE handle = rect(1.1f, 0.83f, 1.22f, 0.34f, 0.1f);
+	SHAPE handle = rect(1.16f, 0.83f, 1.16f, 0.34f, 0.1f); // all of it inside pickup_ninja's cells too
 	part(c, handle, ol, solid(rgb(0x2a2430)));
 	for(int i = 0; i < 5; i++)
 	{
-		float x = 1.25f + i * 0.22f;
+		float x = 1.3f + i * 0.21f;
 		c.fill(polygon({x, 1.0f, x + 0.09f, 0.9f, x + 0.18f, 1.0f, x + 0.09f, 1.1f}), rgb(RED));
 	}
-	part(c, circle(1.1f, 1.0f, 0.13f), ol * 0.7f, radial(1.06f, 0.96f, 0.13f, rgb(0xffe08a), rgb(GOLD_DARK)));
+	part(c, circle(1.2f, 1.0f, 0.13f), ol * 0.7f, radial(1.16f, 0.96f, 0.13f, rgb(0xffe08a), rgb(GOLD_DARK)));
 	part(c, ellipse(2.38f, 1.0f, 0.1f, 0.34f), ol * 0.7f, lit(GOLD, 0.66f, 1.34f));
 }
 

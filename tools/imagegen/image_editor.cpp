@@ -204,8 +204,8 @@ void image_editor_entities(CANVAS &c)
 	draw_shotgun(c, 2.5f / (58.0f / 8));
 	fit(c, 200, 7, 2);
 	draw_grenade_launcher(c, 2.5f / (58.0f / 7));
-	// from the pommel at x 0.9 to the tip at 6.9, centred
-	c.view(201 % 16 * 64 + 32 - 3.9f * 9.2f, 201 / 16 * 64 + 32 - 9.2f, 9.2f);
+	// from the pommel at x 1.0 to the tip at 6.9, centred
+	c.view(201 % 16 * 64 + 32 - 3.95f * 9.6f, 201 / 16 * 64 + 32 - 9.6f, 9.6f);
 	clip_tile(c, 201);
 	draw_ninja_sword(c, 0.27f);
 	fit(c, 202, 7, 3);
