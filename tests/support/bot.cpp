@@ -1,0 +1,268 @@
+#include "bot.h"
+
+#include "serverproc.h"
+
+#include <engine/map.h>
+#include <game/collision.h>
+#include <game/layers.h>
+
+#include <unistd.h>
+
+BOT::BOT(const char *bot_name)
+{
+	name = bot_name;
+	auto_enter = 0;
+	input.target_x = 1;
+	input.target_y = 0;
+}
+
+void BOT::hold_fire(bool held)
+{
+	if(((input.fire & 1) != 0) != held)
+		input.fire++;
+}
+
+/* ---- game messages ---- */
+
+void BOT::send_startinfo()
+{
+	send_game(NETMSGTYPE_CL_STARTINFO, MSGFLAG_VITAL, [this](PACKER *p) {
+		packer_add_string(p, name.c_str(), 0);
+		packer_add_string(p, skin.c_str(), 0);
+		packer_add_int(p, use_custom_color);
+		packer_add_int(p, color_body);
+		packer_add_int(p, color_feet);
+	});
+}
+
+void BOT::send_changeinfo(const char *new_name)
+{
+	send_game(NETMSGTYPE_CL_CHANGEINFO, MSGFLAG_VITAL, [&](PACKER *p) {
+		packer_add_string(p, new_name, 0);
+		packer_add_string(p, skin.c_str(), 0);
+		packer_add_int(p, use_custom_color);
+		packer_add_int(p, color_body);
+		packer_add_int(p, color_feet);
+	});
+}
+
+void BOT::say(const char *text, int team)
+{
+	send_game(NETMSGTYPE_CL_SAY, MSGFLAG_VITAL, [&](PACKER *p) {
+		packer_add_int(p, team);
+		packer_add_string(p, text, 0);
+	});
+}
+
+void BOT::set_team(int team)
+{
+	send_game(NETMSGTYPE_CL_SETTEAM, MSGFLAG_VITAL, [&](PACKER *p) { packer_add_int(p, team); });
+}
+
+void BOT::self_kill()
+{
+	send_game(NETMSGTYPE_CL_KILL, MSGFLAG_VITAL);
+}
+
+void BOT::emote(int emoticon)
+{
+	send_game(NETMSGTYPE_CL_EMOTICON, MSGFLAG_VITAL, [&](PACKER *p) { packer_add_int(p, emoticon); });
+}
+
+/* ---- hooks ---- */
+
+void BOT::on_ready()
+{
+	if(auto_startinfo)
+		send_startinfo();
+}
+
+int BOT::on_input(int *data, int tick)
+{
+	mem_copy(data, &input, sizeof(input));
+	return (int)sizeof(input);
+}
+
+void BOT::on_game_message(int id, UNPACKER *u)
+{
+	switch(id)
+	{
+	case NETMSGTYPE_SV_MOTD:
+		motds.push_back(unpacker_get_string(u));
+		break;
+	case NETMSGTYPE_SV_BROADCAST:
+		broadcasts.push_back(unpacker_get_string(u));
+		break;
+	case NETMSGTYPE_SV_CHAT:
+	{
+		CHAT_LINE line;
+		line.team = unpacker_get_int(u);
+		line.cid = unpacker_get_int(u);
+		line.text = unpacker_get_string(u);
+		chat.push_back(line);
+		break;
+	}
+	case NETMSGTYPE_SV_KILLMSG:
+	{
+		KILL kill;
+		kill.killer = unpacker_get_int(u);
+		kill.victim = unpacker_get_int(u);
+		kill.weapon = unpacker_get_int(u);
+		kill.mode_special = unpacker_get_int(u);
+		kills.push_back(kill);
+		break;
+	}
+	case NETMSGTYPE_SV_TUNEPARAMS:
+	{
+		std::vector<int> values;
+		for(int i = 0; i < NETMSG_NUM_TUNEPARAMS; i++)
+			values.push_back(unpacker_get_int(u));
+		tunings.push_back(values);
+		break;
+	}
+	case NETMSGTYPE_SV_EXTRAPROJECTILE:
+		extra_projectiles += unpacker_get_int(u);
+		break;
+	case NETMSGTYPE_SV_READYTOENTER:
+		ready_to_enter++;
+		if(auto_enter_game && state == STATE_READY)
+			send_entergame();
+		break;
+	case NETMSGTYPE_SV_WEAPONPICKUP:
+		weapon_pickups.push_back(unpacker_get_int(u));
+		break;
+	case NETMSGTYPE_SV_EMOTICON:
+	{
+		EMOTICON e;
+		e.cid = unpacker_get_int(u);
+		e.emoticon = unpacker_get_int(u);
+		emoticons.push_back(e);
+		break;
+	}
+	case NETMSGTYPE_SV_VOTE_CLEAROPTIONS:
+		vote_options.clear();
+		break;
+	case NETMSGTYPE_SV_VOTE_OPTION:
+		vote_options.push_back(unpacker_get_string(u));
+		break;
+	default:
+		break;
+	}
+	if(u->error)
+		bad_game_messages++;
+}
+
+void BOT::on_snapshot()
+{
+	SNAPSHOT *snap = snapshot();
+	if(!snap)
+		return;
+	for(int i = 0; i < snap->num_items; i++)
+	{
+		int type = snapitem_type(snapshot_get_item(snap, i));
+		if(type >= 0 && type < 64)
+			items_seen[type]++;
+	}
+}
+
+/* ---- the newest snapshot ---- */
+
+std::vector<std::pair<int, const int *>> BOT::items(int type)
+{
+	std::vector<std::pair<int, const int *>> out;
+	SNAPSHOT *snap = snapshot();
+	if(!snap)
+		return out;
+	for(int i = 0; i < snap->num_items; i++)
+	{
+		SNAPSHOT_ITEM *item = snapshot_get_item(snap, i);
+		if(snapitem_type(item) == type)
+			out.push_back({snapitem_id(item), snapitem_data(item)});
+	}
+	return out;
+}
+
+int BOT::local_id()
+{
+	for(auto &item : items(NETOBJTYPE_PLAYER_INFO))
+	{
+		const NETOBJ_PLAYER_INFO *info = (const NETOBJ_PLAYER_INFO *)item.second;
+		if(info->local)
+			return info->cid;
+	}
+	return -1;
+}
+
+const NETOBJ_CHARACTER *BOT::character(int cid)
+{
+	return (const NETOBJ_CHARACTER *)find_item(NETOBJTYPE_CHARACTER, cid);
+}
+
+const NETOBJ_PLAYER_INFO *BOT::player_info(int cid)
+{
+	return (const NETOBJ_PLAYER_INFO *)find_item(NETOBJTYPE_PLAYER_INFO, cid);
+}
+
+std::string BOT::client_name(int cid)
+{
+	const NETOBJ_CLIENT_INFO *info = (const NETOBJ_CLIENT_INFO *)find_item(NETOBJTYPE_CLIENT_INFO, cid);
+	if(!info)
+		return "";
+	char text[6 * 4];
+	ints_to_str(info->name, 6, text);
+	return text;
+}
+
+bool BOT::load_collision()
+{
+	if(!map_ok)
+		return false;
+	char path[128];
+	str_format(path, sizeof(path), "/tmp/pellumbra_bot_map_%d_%p.map", (int)getpid(), (void *)this);
+	FILE_HANDLE file = io_open(path, FILE_WRITE);
+	if(!file)
+		return false;
+	io_write(file, map_data.data(), (unsigned)map_data.size());
+	io_close(file);
+	DATAFILE_t *df = map_open(path);
+	fs_remove(path);
+	if(!df)
+		return false;
+	map_set(df);
+	return layers_init() && col_init();
+}
+
+bool BOT::predict(int cid, CHARACTER_CORE *out)
+{
+	const NETOBJ_CHARACTER *obj = character(cid);
+	if(!obj || !map_is_loaded())
+		return false;
+	static WORLD_CORE world;
+	CHARACTER_CORE core;
+	core.world = &world;
+	core.read(obj);
+	/* tick 0: the world is paused and the item is the present core */
+	if(obj->tick > 0)
+	{
+		for(int tick = obj->tick; tick < snapshot_tick(); tick++)
+		{
+			core.tick(false);
+			core.move();
+			core.quantize();
+		}
+	}
+	*out = core;
+	out->world = nullptr;
+	return true;
+}
+
+bool run_bots(const std::vector<BOT *> &bots, const std::function<bool()> &cond, int timeout_ms)
+{
+	std::vector<TESTCLIENT *> clients(bots.begin(), bots.end());
+	return TESTCLIENT::run_all(clients, cond, timeout_ms);
+}
+
+void run_bots_for(const std::vector<BOT *> &bots, int ms)
+{
+	run_bots(bots, [] { return false; }, ms);
+}
