@@ -64,6 +64,8 @@ protected:
 			net_addr_from_str(&bind, "127.0.0.1");
 			bind.port = 0;
 			net = netserver_open(MAX_CLIENTS, 0, bind);
+			for(auto &c : clients)
+				snapstorage_init(&c.snapshots);
 			ready = true;
 		}
 	}
@@ -87,7 +89,10 @@ protected:
 		if(game.controller)
 			mods_shutdown();
 		for(auto &c : clients)
+		{
 			c.state = SRVCLIENT_STATE_EMPTY;
+			snapstorage_purge_all(&c.snapshots);
+		}
 		map_unload();
 		if(!map_path.empty())
 			remove(map_path.c_str());
@@ -122,6 +127,41 @@ protected:
 			return i;
 		}
 		return -1;
+	}
+
+	/* The client takes part in snapshot passes, one every tick. */
+	void make_ingame(int cid)
+	{
+		clients[cid].state = SRVCLIENT_STATE_INGAME;
+		clients[cid].snap_rate = SRVCLIENT_SNAPRATE_FULL;
+		clients[cid].last_acked_snapshot = -1;
+	}
+
+	/* A snapshot pass of the engine; the snapshot it built for the client. */
+	SNAPSHOT *snap_for(int cid)
+	{
+		/* nobody acknowledges here; keep every client at the full rate */
+		for(auto &c : clients)
+			c.snap_rate = SRVCLIENT_SNAPRATE_FULL;
+		server_do_snap();
+		SNAPSHOT *snap = nullptr;
+		if(snapstorage_get(&clients[cid].snapshots, current_tick, nullptr, &snap, nullptr) < 0)
+			return nullptr;
+		return snap;
+	}
+
+	static const int *snap_item(SNAPSHOT *snap, int type, int id)
+	{
+		int index = snapshot_get_item_index(snap, (type << 16) | id);
+		return index < 0 ? nullptr : (const int *)snapitem_data(snapshot_get_item(snap, index));
+	}
+
+	static int snap_count(SNAPSHOT *snap, int type)
+	{
+		int n = 0;
+		for(int i = 0; i < snap->num_items; i++)
+			n += snapitem_type(snapshot_get_item(snap, i)) == type;
+		return n;
 	}
 
 	/* Ticks as the engine runs them, the events of the last tick kept. */

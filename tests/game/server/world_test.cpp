@@ -203,4 +203,66 @@ TEST_F(World, EventsOfTheGame)
 	EXPECT_EQ(events_of(NETOBJTYPE_EXPLOSION).size(), 2u);
 }
 
+TEST_F(World, SnapshotsForEachClient)
+{
+	ASSERT_TRUE(load(open_arena()));
+	int a = add_player("alice");
+	int b = add_player("bob");
+	make_ingame(a);
+	make_ingame(b);
+	tick();
+	place(a, vec2(200, 100));
+	place(b, vec2(1230, 100));
+	tick();
+	vec2 bob_at = chr(b)->pos;
+
+	/* events reach the clients of their mask that look from less than
+	   1500 units */
+	int first = game.events.num_events;
+	game.create_sound(bob_at + vec2(-1499, 0), SOUND_HIT);
+	game.create_sound(bob_at + vec2(-1500, 0), SOUND_HIT);
+	game.create_sound(bob_at, SOUND_HIT, cmask_all_except_one(b));
+	SNAPSHOT *snap = snap_for(b);
+	ASSERT_TRUE(snap);
+	EXPECT_EQ(snap_count(snap, NETOBJTYPE_SOUNDWORLD), 1);
+	EXPECT_TRUE(snap_item(snap, NETOBJTYPE_SOUNDWORLD, first)) << "the event's index is its id";
+
+	/* both players in every snapshot; health only for one's own */
+	for(int viewer : {a, b})
+	{
+		snap = snap_for(viewer);
+		ASSERT_TRUE(snap);
+		for(int cid : {a, b})
+		{
+			const NETOBJ_PLAYER_INFO *info = (const NETOBJ_PLAYER_INFO *)snap_item(snap, NETOBJTYPE_PLAYER_INFO, cid);
+			ASSERT_TRUE(info);
+			EXPECT_EQ(info->local, cid == viewer);
+			EXPECT_EQ(info->cid, cid);
+			const NETOBJ_CLIENT_INFO *client = (const NETOBJ_CLIENT_INFO *)snap_item(snap, NETOBJTYPE_CLIENT_INFO, cid);
+			ASSERT_TRUE(client);
+			char name[24];
+			ints_to_str(client->name, 6, name);
+			EXPECT_STREQ(name, cid == a ? "alice" : "bob");
+		}
+		/* more than 1000 units across: each sees only itself */
+		EXPECT_FALSE(snap_item(snap, NETOBJTYPE_CHARACTER, viewer == a ? b : a));
+		const NETOBJ_CHARACTER *own = (const NETOBJ_CHARACTER *)snap_item(snap, NETOBJTYPE_CHARACTER, viewer);
+		ASSERT_TRUE(own);
+		EXPECT_EQ(own->health, 10);
+		EXPECT_EQ(own->ammocount, 10);
+		EXPECT_EQ(own->weapon, WEAPON_GUN);
+		EXPECT_TRUE(snap_item(snap, NETOBJTYPE_GAME, 0));
+	}
+
+	place(b, vec2(400, 100));
+	tick();
+	snap = snap_for(a);
+	ASSERT_TRUE(snap);
+	const NETOBJ_CHARACTER *other = (const NETOBJ_CHARACTER *)snap_item(snap, NETOBJTYPE_CHARACTER, b);
+	ASSERT_TRUE(other);
+	EXPECT_EQ(other->health, 0);
+	EXPECT_EQ(other->armor, 0);
+	EXPECT_EQ(other->ammocount, 0);
+}
+
 } // namespace
