@@ -1,6 +1,6 @@
 #include "bot.h"
 
-#include "serverproc.h"
+#include <stdlib.h>
 
 #include <engine/map.h>
 #include <game/collision.h>
@@ -265,4 +265,104 @@ bool run_bots(const std::vector<BOT *> &bots, const std::function<bool()> &cond,
 void run_bots_for(const std::vector<BOT *> &bots, int ms)
 {
 	run_bots(bots, [] { return false; }, ms);
+}
+
+/* ---- behaviours ---- */
+
+unsigned BOT::random()
+{
+	seed = seed * 1103515245u + 12345u;
+	return seed >> 8;
+}
+
+void BOT::fight()
+{
+	int me = local_id();
+	const NETOBJ_CHARACTER *self = me >= 0 ? character(me) : nullptr;
+	if(!self || snapshot_tick() == last_fight_tick)
+	{
+		/* dead: fire asks for the respawn */
+		if(!self)
+			input.fire = (input.fire + 1) | 1;
+		return;
+	}
+	last_fight_tick = snapshot_tick();
+
+	const NETOBJ_CHARACTER *target = nullptr;
+	int best = 0;
+	for(auto &item : items(NETOBJTYPE_CHARACTER))
+	{
+		const NETOBJ_CHARACTER *other = (const NETOBJ_CHARACTER *)item.second;
+		if(item.first == me)
+			continue;
+		int d = abs(other->x - self->x) + abs(other->y - self->y);
+		if(!target || d < best)
+		{
+			target = other;
+			best = d;
+		}
+	}
+
+	if(target)
+	{
+		aim(target->x - self->x, target->y - self->y);
+		walk(target->x > self->x ? 1 : -1);
+		/* press and release in turn: the gun fires on presses only */
+		input.fire++;
+		jump(target->y < self->y - 40 && random() % 4 == 0);
+		hook(best < 300 && random() % 8 == 0);
+	}
+	else
+	{
+		/* nobody in sight: wander */
+		if(random() % 50 == 0)
+			walk((int)(random() % 3) - 1);
+		aim((int)(random() % 200) - 100, (int)(random() % 200) - 100);
+		hold_fire(random() % 2 == 0);
+		jump(random() % 20 == 0);
+	}
+	if(random() % 100 == 0)
+		next_weapon();
+}
+
+void BOT::chaos()
+{
+	int *raw = (int *)&input;
+	for(size_t i = 0; i < sizeof(input) / sizeof(int); i++)
+		raw[i] = random() % 4 == 0 ? (int)(random() ^ (random() << 16)) : (int)(random() % 9) - 4;
+
+	if(random() % 3 != 0)
+		return;
+	int id = random() % 4 == 0 ? (int)(random() % 40) - 4 : NETMSGTYPE_CL_SAY + (int)(random() % 8);
+	unsigned fields = random() % 7;
+	send_game(id, random() % 2 ? MSGFLAG_VITAL : 0, [&](PACKER *p) {
+		for(unsigned f = 0; f < fields; f++)
+		{
+			switch(random() % 3)
+			{
+			case 0:
+				packer_add_int(p, random() % 2 ? (int)(random() % 20) - 3 : (int)(random() ^ (random() << 16)));
+				break;
+			case 1:
+			{
+				char text[400];
+				int len = (int)(random() % (sizeof(text) - 1));
+				for(int i = 0; i < len; i++)
+					text[i] = (char)(1 + random() % 255);
+				text[len] = 0;
+				packer_add_string(p, text, 0);
+				break;
+			}
+			default:
+			{
+				unsigned char bytes[32];
+				int len = (int)(random() % sizeof(bytes));
+				for(int i = 0; i < len; i++)
+					bytes[i] = (unsigned char)random();
+				packer_add_raw(p, bytes, len);
+				break;
+			}
+			}
+		}
+	});
 }

@@ -113,6 +113,15 @@ public:
 	/* Loads the downloaded map for predict(); false when it fails. */
 	bool load_collision();
 
+	/* ---- behaviours, called between updates ---- */
+	/* Plays: runs at the nearest character it sees, aims and fires at
+	   it, jumps and hooks now and then, changes weapons. */
+	void fight();
+	/* Sends nonsense: random input records and random game messages with
+	   fields of random kinds and sizes. */
+	void chaos();
+	unsigned seed = 1;
+
 protected:
 	void on_ready() override;
 	int on_input(int *data, int tick) override;
@@ -121,6 +130,8 @@ protected:
 
 private:
 	int items_seen[64] = {0};
+	int last_fight_tick = -1;
+	unsigned random();
 };
 
 /* All bots pumped until cond holds or the timeout passes. */
