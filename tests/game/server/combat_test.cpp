@@ -336,6 +336,19 @@ TEST_F(Combat, LaserHitsOthersNeverItsOwner)
 	EXPECT_EQ(laser->pos.x, 500.0f);
 	EXPECT_EQ(chr(b)->health, 5);
 	EXPECT_EQ(chr(a)->health, 10);
+
+	/* fired by the character: from its centre, with the rifle's reach */
+	CHARACTER *c = chr(a);
+	c->weapons[WEAPON_RIFLE].got = true;
+	c->weapons[WEAPON_RIFLE].ammo = 10;
+	c->set_weapon(WEAPON_RIFLE);
+	game.events.clear();
+	click_fire();
+	EXPECT_TRUE(has_sound(SOUND_RIFLE_FIRE));
+	EXPECT_FALSE(chr(b)) << "the second beam finished it";
+	EXPECT_EQ(count_log("victim='1:b' weapon=4"), 1);
+	EXPECT_EQ(c->weapons[WEAPON_RIFLE].ammo, 9);
+	EXPECT_EQ(c->reload_timer, 800 * 50 / 1000);
 }
 
 TEST_F(Combat, NinjaDashAndDuration)

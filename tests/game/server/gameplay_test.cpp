@@ -190,14 +190,64 @@ TEST(GamePlay, ChatReachesTheOthers)
 	for(auto &line : bob.chat)
 		EXPECT_EQ(line.text.find("/nosuch"), std::string::npos);
 
+	/* a line too long for one chunk arrives cut, not lost */
+	run_bots_for({&alice, &bob}, 1100);
+	std::string long_line(1015, 'x');
+	alice.say(long_line.c_str());
+	ASSERT_TRUE(run_bots({&alice, &bob}, [&] { return !bob.chat.empty() && bob.chat.back().cid == a && bob.chat.back().text[0] == 'x'; }, 2000));
+	EXPECT_GT(bob.chat.back().text.size(), 900u);
+	EXPECT_LT(bob.chat.back().text.size(), 1015u);
+
+	/* emoticons go to everyone, at most one in 3 seconds */
+	alice.emote(7);
+	alice.emote(8);
+	ASSERT_TRUE(run_bots({&alice, &bob}, [&] { return !bob.emoticons.empty(); }, 2000));
+	run_bots_for({&alice, &bob}, 300);
+	ASSERT_EQ(bob.emoticons.size(), 1u);
+	EXPECT_EQ(bob.emoticons[0].cid, a);
+	EXPECT_EQ(bob.emoticons[0].emoticon, 7);
+
+	/* a name taken by another player gets a number */
+	run_bots_for({&alice, &bob}, 5100);
+	bob.send_changeinfo("alice");
+	ASSERT_TRUE(run_bots({&alice, &bob}, [&] { return alice.client_name(b) == "(1)alice"; }, 2000));
+
 	/* a new name is announced; the leave too */
 	run_bots_for({&alice, &bob}, 5100);
 	bob.send_changeinfo("robert");
-	ASSERT_TRUE(run_bots({&alice, &bob}, [&] { return has_chat(alice, 0, -1, "bob changed name to robert"); }, 2000));
+	ASSERT_TRUE(run_bots({&alice, &bob}, [&] { return has_chat(alice, 0, -1, "(1)alice changed name to robert"); }, 2000));
 	ASSERT_TRUE(run_bots({&alice, &bob}, [&] { return alice.client_name(b) == "robert"; }, 2000));
 	bob.disconnect("bye");
 	ASSERT_TRUE(run_bots({&alice}, [&] { return has_chat(alice, 0, -1, "robert has left the game"); }, 3000));
 	EXPECT_GE(server.wait_line(("leave player='" + std::to_string(b) + ":robert'").c_str(), 1000), 0);
+	EXPECT_FALSE(server.sanitizer_report());
+}
+
+TEST(GamePlay, ConsoleTalksToThePlayers)
+{
+	SERVER_PROCESS server;
+	ASSERT_TRUE(server.start(SERVER_PROCESS::server_binary(), {"sv_rcon_password secret", "addvote sv_map dm2",
+		"addvote restart", "sv_motd \"welcome\""}));
+	BOT admin("admin"), player("abcdefghijklmnopqrstuvwx");
+	ASSERT_TRUE(join(admin, server));
+	ASSERT_TRUE(join(player, server, {&admin}));
+	EXPECT_EQ(player.vote_options, std::vector<std::string>({"sv_map dm2", "restart"}));
+	ASSERT_FALSE(player.motds.empty());
+	EXPECT_EQ(player.motds[0], "welcome");
+	EXPECT_EQ(admin.client_name(player.local_id()), "abcdefghijklmnopqrstuvw") << "23 characters travel";
+
+	admin.send_rcon_auth("secret");
+	ASSERT_TRUE(run_bots({&admin, &player}, [&] { return admin.rcon_authed == 1; }, 3000));
+	admin.send_rcon("broadcast hear this");
+	admin.send_rcon("say all of you");
+	ASSERT_TRUE(run_bots({&admin, &player}, [&] {
+		return !player.broadcasts.empty() && has_chat(player, 0, -1, "all of you");
+	}, 3000));
+	EXPECT_EQ(player.broadcasts[0], "hear this");
+
+	/* restart: a new round, everyone respawns */
+	admin.send_rcon("restart");
+	EXPECT_GE(server.wait_line("start round type='DM' teamplay='0'", 3000), 0);
 	EXPECT_FALSE(server.sanitizer_report());
 }
 
