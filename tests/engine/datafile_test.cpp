@@ -127,12 +127,15 @@ TEST(Datafile, RefusesTablesTooLargeToHold)
 TEST(Datafile, BlocksLoadLazilyAndReload)
 {
 	write_small(FILE_NAME);
+	test_console_setup();
 	DATAFILE_t *df = datafile_load(FILE_NAME);
 	ASSERT_TRUE(df);
+	EXPECT_EQ(test_capture().logged, std::vector<std::string>{"[datafile]: datafile loading. filename='" + std::string(FILE_NAME) + "'"});
 	EXPECT_EQ(datafile_num_data(df), 1);
 	EXPECT_EQ(datafile_get_datasize(df, 0), 10);
 	void *first = datafile_get_data(df, 0);
 	ASSERT_TRUE(first);
+	EXPECT_EQ(test_capture().logged.back(), "[datafile]: loading data index=0 size=18 uncompressed=10");
 	EXPECT_EQ(memcmp(first, "0123456789", 10), 0);
 	EXPECT_EQ(datafile_get_data(df, 0), first);
 	EXPECT_EQ(datafile_get_data_swapped(df, 0), first);
@@ -165,8 +168,10 @@ TEST(Datafile, ReversedSignatureAndVersion3)
 	df = datafile_load(FILE_NAME);
 	ASSERT_TRUE(df);
 	EXPECT_EQ(*(int *)datafile_find_item(df, 7, 3), 0x12345678);
+	test_console_setup();
 	void *block = datafile_get_data(df, 0);
 	ASSERT_TRUE(block);
+	EXPECT_EQ(test_capture().logged, std::vector<std::string>{"[datafile]: loading data index=0 size=10"});
 	EXPECT_EQ(memcmp(block, "0123456789", 10), 0);
 	datafile_unload(df);
 }
@@ -180,9 +185,10 @@ TEST(Datafile, RefusesInconsistentFiles)
 		size_t offset; /* -1: truncate to value */
 		int value;
 		bool load_fails;
+		const char *log = nullptr; /* the reason logged, where checked */
 	} patches[] = {
-		{"signature", 0, 0x41544144 + 1, true},
-		{"version 5", H_VERSION, 5, true},
+		{"signature", 0, 0x41544144 + 1, true, "[datafile]: wrong signature. 45 41 54 41"},
+		{"version 5", H_VERSION, 5, true, "[datafile]: wrong version. version=5"},
 		{"negative item count", H_ITEMS, -1, true},
 		{"huge item count", H_ITEMS, 0x10000000, true},
 		{"huge type count", H_TYPES, 0x7fffffff, true},
@@ -196,7 +202,7 @@ TEST(Datafile, RefusesInconsistentFiles)
 		{"uncompressed size negative", 56, -1, true},
 		{"item payload size", 64, 8, true},
 		{"item type not the listed one", 60, (9 << 16) | 3, true},
-		{"truncated in item area", (size_t)-1, 66, true},
+		{"truncated in item area", (size_t)-1, 66, true, "[datafile]: couldn't load the whole thing, wanted=36 got=30"},
 		{"truncated in data area", (size_t)-1, 85, true},
 		{"uncompressed size too small", 56, 9, false},
 		{"uncompressed size too large", 56, 11, false},
@@ -204,6 +210,7 @@ TEST(Datafile, RefusesInconsistentFiles)
 	};
 	for(const PATCH &p : patches)
 	{
+		test_console_setup();
 		write_small(FILE_NAME);
 		std::vector<unsigned char> f = test_file_read(FILE_NAME);
 		if(p.offset == (size_t)-1)
@@ -213,6 +220,10 @@ TEST(Datafile, RefusesInconsistentFiles)
 		test_file_write(FILE_NAME, f);
 		int blocks_before = mem_stats()->blocks_in_use;
 		DATAFILE_t *df = datafile_load(FILE_NAME);
+		if(p.log)
+		{
+			EXPECT_EQ(test_capture().logged.back(), p.log) << p.what;
+		}
 		if(p.load_fails)
 		{
 			EXPECT_EQ(df, nullptr) << p.what;
