@@ -24,6 +24,8 @@ void mods_console_init()
 	GAMECONTEXT::register_commands();
 }
 
+/* The controller of the game type named by sv_gametype; a name it does not
+   know plays deathmatch. */
 static GAMECONTROLLER *create_controller(const char *gametype)
 {
 	return new GAMECONTROLLER_DM();
