@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 ninja -C build
 DATA="$(pwd)/build/data"
-./build/pellumbra-server -d "$DATA" "sv_map dm1" "bindaddr 127.0.0.1" &
+./build/pellumbra-server -d "$DATA" "sv_map dm1" "sv_bindaddr 127.0.0.1" &
 SERVER=$!
 trap 'kill $SERVER 2>/dev/null' EXIT INT TERM
 sleep 1
