@@ -148,11 +148,14 @@ static bool check_layers(DATAFILE_t *df, int num_images, int *num_game_layers)
 	return true;
 }
 
-static bool check_groups(DATAFILE_t *df)
+/* Also counts the game layers the layer index will find: those inside a
+   group. */
+static bool check_groups(DATAFILE_t *df, int *num_game_layers)
 {
 	int start, num, layers_start, layers_num;
 	datafile_get_type(df, MAPITEMTYPE_GROUP, &start, &num);
 	datafile_get_type(df, MAPITEMTYPE_LAYER, &layers_start, &layers_num);
+	*num_game_layers = 0;
 	for(int i = 0; i < num; i++)
 	{
 		MAPITEM_GROUP *group = (MAPITEM_GROUP *)datafile_get_item(df, start + i, 0, 0);
@@ -168,6 +171,12 @@ static bool check_groups(DATAFILE_t *df)
 			dbg_msg("map", "group %d: bad version or layer range", i);
 			return false;
 		}
+		for(int l = 0; l < group->num_layers; l++)
+		{
+			MAPITEM_LAYER *layer = (MAPITEM_LAYER *)datafile_get_item(df, layers_start + group->start_layer + l, 0, 0);
+			if(layer->type == LAYERTYPE_TILES && (((MAPITEM_LAYER_TILEMAP *)layer)->flags & TILESLAYERFLAG_GAME))
+				(*num_game_layers)++;
+		}
 	}
 	return true;
 }
@@ -182,11 +191,11 @@ int map_check(DATAFILE_t *df)
 		dbg_msg("map", "not a map of this version");
 		return 0;
 	}
-	int num_images, num_game_layers;
+	int num_images, num_game_layers, num_grouped_game_layers;
 	if(!check_images(df, &num_images) || !check_envelopes(df) || !check_layers(df, num_images, &num_game_layers) ||
-		!check_groups(df))
+		!check_groups(df, &num_grouped_game_layers))
 		return 0;
-	if(num_game_layers == 0)
+	if(num_game_layers == 0 || num_grouped_game_layers == 0)
 	{
 		dbg_msg("map", "map has no game layer");
 		return 0;

@@ -87,6 +87,7 @@ TEST(Map, ChecksRecordsAtLoad)
 		{"group layers past the end", [](MAP_PARTS &p) { p.group.num_layers = 3; }, false},
 		{"group start negative", [](MAP_PARTS &p) { p.group.start_layer = -1; }, false},
 		{"no game layer", [](MAP_PARTS &p) { p.with_game_flag = false; }, false},
+		{"game layer in no group", [](MAP_PARTS &p) { p.group.num_layers = 1; }, false},
 		{"game layer larger than its tiles", [](MAP_PARTS &p) { p.game.height = 4; }, false},
 		{"game layer size overflowing", [](MAP_PARTS &p) { p.game.width = 0x40000000; p.game.height = 4; }, false},
 		{"game layer zero wide", [](MAP_PARTS &p) { p.game.width = 0; p.tiles_bytes = 0; }, false},
