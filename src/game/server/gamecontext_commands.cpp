@@ -141,6 +141,9 @@ static void move_character(int client_id, vec2 to)
 	CHARACTER *chr = game.get_player_char(client_id);
 	if(!chr)
 		return;
+	/* the entity too: the race rules read it on the next tick, and the old
+	   spot may be the start, which would begin a new run */
+	chr->pos = to;
 	chr->core.pos = to;
 	chr->race_state = CHARACTER::RACE_FINISHED;
 }

@@ -6,6 +6,7 @@
 #include "gamecontext.h"
 
 #include "entities/character.h"
+#include "race_chat.h"
 
 #include <base/system.h>
 #include <engine/config.h>
@@ -78,7 +79,7 @@ void GAMECONTEXT::on_say(PLAYER *p, const NETMSG_CL_SAY *msg)
 	p->last_chat = time_get();
 
 	/* "/" starts a chat command, answered by the race rules; never chat */
-	if(msg->message[0] == '/')
+	if(race_chat_command(p->client_id, msg->message))
 		return;
 	send_chat(p->client_id, team, msg->message);
 }

@@ -2,6 +2,7 @@
 #include "entities/character.h"
 #include "gamecontext.h"
 #include "gamecontroller_dm.h"
+#include "race_controller.h"
 
 #include <base/system.h>
 #include <engine/config.h>
@@ -28,6 +29,8 @@ void mods_console_init()
    know plays deathmatch. */
 static GAMECONTROLLER *create_controller(const char *gametype)
 {
+	if(str_comp(gametype, "race") == 0)
+		return new GAMECONTROLLER_RACE();
 	return new GAMECONTROLLER_DM();
 }
 
@@ -121,6 +124,8 @@ void mods_client_enter(int client_id)
 	p->respawn();
 	dbg_msg("game", "join player='%d:%s'", client_id, server_clientname(client_id));
 	p->score = game.controller->is_race() ? -9999 : 0;
+	if(SCORE *score = race_score())
+		score->initPlayer(client_id);
 
 	char buf[512];
 	str_format(buf, sizeof(buf), "%s entered and joined the %s", server_clientname(client_id),

@@ -1,7 +1,10 @@
 #include "race_score.h"
 
+#include "gamecontext.h"
+
 #include <base/system.h>
 #include <engine/config.h>
+#include <engine/server.h>
 
 #include <algorithm>
 
@@ -163,4 +166,33 @@ void SCORE::top5_lines(int start, std::vector<std::string> *lines) const
 		lines->push_back(line);
 	}
 	lines->push_back("-----------------------------");
+}
+
+const PLAYER_SCORE *SCORE::search_score(int client_id, bool by_address, int *rank) const
+{
+	char address[RECORD_ADDRESS_LENGTH];
+	server_getip(client_id, address);
+	return search_score(server_clientname(client_id), address, by_address, rank);
+}
+
+void SCORE::initPlayer(int client_id)
+{
+	char address[RECORD_ADDRESS_LENGTH];
+	server_getip(client_id, address);
+	init_record(server_clientname(client_id), address);
+}
+
+void SCORE::parsePlayer(int client_id, float time, const float *checkpoint_times)
+{
+	char address[RECORD_ADDRESS_LENGTH];
+	server_getip(client_id, address);
+	add_run(server_clientname(client_id), address, time, checkpoint_times);
+}
+
+void SCORE::top5_draw(int client_id, int start) const
+{
+	std::vector<std::string> lines;
+	top5_lines(start, &lines);
+	for(const std::string &line : lines)
+		game.send_chat_target(client_id, line.c_str());
 }

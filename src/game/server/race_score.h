@@ -52,6 +52,14 @@ public:
 	   five rank lines and a closing line. */
 	void top5_lines(int start, std::vector<std::string> *lines) const;
 
+	/* The same for the player of a client id, with the name and address
+	   the server engine has for it; top5_draw sends the listing to that
+	   client's chat. */
+	const PLAYER_SCORE *search_score(int client_id, bool by_address, int *rank) const;
+	void initPlayer(int client_id);
+	void parsePlayer(int client_id, float time, const float *checkpoint_times);
+	void top5_draw(int client_id, int start) const;
+
 private:
 	char filename[256];
 };

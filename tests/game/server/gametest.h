@@ -1,7 +1,9 @@
 /* Shared steps of the game layer's black-box tests: the dedicated server
  * on a map, bots that join it, and small arena maps written next to the
  * server (test map rows plus pickups: H health, A armor, G shotgun,
- * L grenade launcher, I rifle, N ninja). */
+ * L grenade launcher, I rifle, N ninja; and race tiles: < > = speed-ups
+ * left, right and both ways, ^ jumper, c checkpoint 18, T teleporter 17,
+ * t its destination, U teleporter 19 without one). */
 #ifndef TESTS_GAME_SERVER_GAMETEST_H
 #define TESTS_GAME_SERVER_GAMETEST_H
 
@@ -24,6 +26,14 @@ inline unsigned char game_test_tile(char c)
 	case 'L': return ENTITY_OFFSET + ENTITY_WEAPON_GRENADE;
 	case 'I': return ENTITY_OFFSET + ENTITY_WEAPON_RIFLE;
 	case 'N': return ENTITY_OFFSET + ENTITY_POWERUP_NINJA;
+	case '<': return TILE_SPEEDUP_LEFT;
+	case '>': return TILE_SPEEDUP_RIGHT;
+	case '=': return TILE_SPEEDUP_BOTH;
+	case '^': return TILE_JUMPER;
+	case 'c': return 37;
+	case 'T': return 36;
+	case 't': return 35;
+	case 'U': return 40;
 	default: return test_map_tile(c);
 	}
 }

@@ -9,6 +9,7 @@
 #include <game/collision.h>
 #include <game/content.h>
 #include <game/server/gamecontext.h>
+#include <game/server/race_character.h>
 
 #include <new>
 
@@ -573,6 +574,8 @@ void CHARACTER::tick()
 
 	core.input = input;
 	core.tick(true);
+
+	race_character_tick(this);
 
 	/* a touch of a death tile with any corner of the body kills */
 	const float half = PHYS_SIZE / 2.0f;

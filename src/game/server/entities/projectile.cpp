@@ -5,6 +5,7 @@
 #include <game/collision.h>
 #include <game/gamecore.h>
 #include <game/server/gamecontext.h>
+#include <game/server/race_character.h>
 
 PROJECTILE::PROJECTILE(int proj_type, int proj_owner, vec2 start_pos, vec2 dir, int span, int proj_damage,
 	int proj_flags, float proj_force, int impact_sound, int proj_weapon)
@@ -66,7 +67,10 @@ void PROJECTILE::tick()
 	/* in race projectiles fly through characters */
 	bool hit_target = target && !game.controller->is_race();
 	if(!hit_target && !collide && lifespan >= 0)
+	{
+		race_grenade_teleport(weapon, cur_pos, &pos, &start_tick);
 		return;
+	}
 
 	/* a bullet that merely runs out of life is silent; a grenade always sounds */
 	if(lifespan >= 0 || weapon == WEAPON_GRENADE)
