@@ -1,5 +1,6 @@
 #include "race_collision.h"
 
+#include <base/system.h>
 #include <game/collision.h>
 #include <game/mapitems.h>
 
@@ -38,6 +39,11 @@ void col_race_init()
 			dest[index / 2].push_back(i);
 		else if(is_numbered_even(index))
 			tele[(index - 1) / 2]++;
+	}
+	for(int n = 0; n < RACE_NUM_NUMBERS; n++)
+	{
+		if(tele[n] && dest[n].empty())
+			dbg_msg("race", "teleporter %d has no destination tile and moves nothing", n);
 	}
 }
 

@@ -164,6 +164,7 @@ TEST_F(RaceGame, TeleportersMoveTheCoreAndLetTheHookGo)
 		"#S.T..U...t#",
 		"############",
 	}));
+	EXPECT_EQ(1, count_log("teleporter 19 has no destination tile"));
 	config.sv_teleport = 1;
 	int cid = racer("runner", 3, 1);
 	CHARACTER *c = chr(cid);
