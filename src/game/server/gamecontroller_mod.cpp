@@ -1,0 +1,6 @@
+#include "gamecontroller_mod.h"
+
+GAMECONTROLLER_MOD::GAMECONTROLLER_MOD()
+{
+	gametype = "MOD";
+}
