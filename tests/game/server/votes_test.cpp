@@ -105,6 +105,20 @@ TEST_F(VotesGame, KickVoteAbortedWhenTargetLeaves)
 	EXPECT_EQ(server.count_lines("banned"), 0);
 }
 
+TEST_F(VotesGame, VoteFailsWhenItsTimeRunsOut)
+{
+	start({"sv_vote_kick_bantime 0"});
+	a.call_vote("kick", "2");
+	ASSERT_TRUE(run_bots(all, [&] { return !b.vote_sets.empty(); }, 3000));
+	int64_t called_at = time_get();
+	/* one yes and two who never vote */
+	ASSERT_TRUE(chat_seen(all, a, "Vote failed", 30000));
+	double lasted = (double)(time_get() - called_at) / time_freq();
+	EXPECT_GE(lasted, 24.5);
+	EXPECT_LE(lasted, 26.5);
+	EXPECT_EQ(c.state, TESTCLIENT::STATE_INGAME);
+}
+
 TEST_F(VotesGame, RefusalsAndTheirTexts)
 {
 	start({"sv_vote_kick 1"});
