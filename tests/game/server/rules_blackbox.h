@@ -63,8 +63,8 @@ inline std::vector<TESTCLIENT *> as_clients(const std::vector<PLAYBOT *> &bots)
 	return std::vector<TESTCLIENT *>(bots.begin(), bots.end());
 }
 
-/* Every bot pumped until cond holds. */
-inline bool run_bots(const std::vector<PLAYBOT *> &bots, const std::function<bool()> &cond, int timeout_ms)
+/* Every bot pumped until cond holds (or for the whole time without one). */
+inline bool play(const std::vector<PLAYBOT *> &bots, const std::function<bool()> &cond, int timeout_ms)
 {
 	return TESTCLIENT::run_all(as_clients(bots), cond, timeout_ms);
 }
@@ -80,7 +80,7 @@ inline bool join_bots(SERVER_PROCESS &server, const std::vector<PLAYBOT *> &bots
 		if(!bot->connect(server.address()))
 			return false;
 		in.push_back(bot);
-		if(!run_bots(in, [&] { return bot->state == TESTCLIENT::STATE_INGAME && bot->local_id() >= 0; }, timeout_ms))
+		if(!play(in, [&] { return bot->state == TESTCLIENT::STATE_INGAME && bot->local_id() >= 0; }, timeout_ms))
 			return false;
 	}
 	return true;
@@ -89,10 +89,10 @@ inline bool join_bots(SERVER_PROCESS &server, const std::vector<PLAYBOT *> &bots
 /* Until every bot's own character is in its snapshot. */
 inline bool wait_spawned(const std::vector<PLAYBOT *> &bots, int timeout_ms = 8000)
 {
-	return run_bots(bots, [&] {
+	return play(bots, [&] {
 		for(PLAYBOT *bot : bots)
 		{
-			if(!bot->character())
+			if(!bot->character_now())
 				return false;
 		}
 		return true;
@@ -106,12 +106,12 @@ inline bool bot_rcon(PLAYBOT &bot, const std::vector<PLAYBOT *> &all, const char
 	if(!bot.rcon_authed)
 	{
 		bot.send_rcon_auth("rules");
-		if(!run_bots(all, [&] { return bot.rcon_authed == 1; }, 3000))
+		if(!play(all, [&] { return bot.rcon_authed == 1; }, 3000))
 			return false;
 	}
 	size_t from = bot.rcon_lines.size();
 	bot.send_rcon(line);
-	return run_bots(all, [&] { return text[0] ? bot.has_rcon_line(text, from) : bot.rcon_lines.size() > from; }, 3000);
+	return play(all, [&] { return text[0] ? bot.has_rcon_line(text, from) : bot.rcon_lines.size() > from; }, 3000);
 }
 
 /* The server-browser info reply as texts: token, version, name, map,

@@ -82,7 +82,7 @@ protected:
 
 TEST_F(RulesCtfGame, CarrierCapturesEnemyFlag)
 {
-	EXPECT_EQ(red.player_info()->team, TEAM_RED);
+	EXPECT_EQ(red.own_info()->team, TEAM_RED);
 	ASSERT_TRUE(red.game_info());
 	EXPECT_EQ(red.game_info()->flags, GAMEFLAG_TEAMS | GAMEFLAG_FLAGS);
 	const NETOBJ_FLAG *blue = red.flag(TEAM_BLUE);
@@ -95,7 +95,7 @@ TEST_F(RulesCtfGame, CarrierCapturesEnemyFlag)
 	int grab_tick = red.snapshot_tick();
 	/* taking the flag from its stand is worth one to the team and the taker */
 	EXPECT_EQ(red.game_info()->score_red, 1);
-	EXPECT_EQ(red.player_info()->score, 1);
+	EXPECT_EQ(red.own_info()->score, 1);
 	EXPECT_GE(server.wait_line("flag_grab player='0:redbot'", 1000), 0);
 
 	red.brain = [](PLAYBOT *bot) { bot->walk_to(RED_STAND_X); };
@@ -103,21 +103,21 @@ TEST_F(RulesCtfGame, CarrierCapturesEnemyFlag)
 	int capture_tick = red.snapshot_tick();
 	EXPECT_EQ(red.game_info()->score_red, 101);
 	EXPECT_EQ(red.game_info()->score_blue, 0);
-	EXPECT_EQ(red.player_info()->score, 6);
+	EXPECT_EQ(red.own_info()->score, 6);
 	EXPECT_EQ(carrier(TEAM_BLUE), FLAG_ATSTAND);
 	EXPECT_EQ(carrier(TEAM_RED), FLAG_ATSTAND);
 	EXPECT_GE(server.wait_line("flag_capture player='0:redbot'", 1000), 0);
 
 	ASSERT_TRUE(red.run_until([&] { return red.find_chat("flag was captured") >= 0; }, 2000));
 	const PLAYBOT::CHAT_LINE &line = red.chat[red.find_chat("flag was captured")];
-	EXPECT_EQ(line.client_id, -1);
+	EXPECT_EQ(line.cid, -1);
 	std::smatch m;
 	ASSERT_TRUE(std::regex_match(line.text, m, std::regex(R"(the blue flag was captured by redbot \((\d+)\.(\d\d) seconds\))")))
 		<< line.text;
 	/* snapshots come every second tick: each end is known to within one */
 	int shown = std::stoi(m[1]) * 100 + std::stoi(m[2]);
 	EXPECT_NEAR(shown, (capture_tick - grab_tick) * 2, 4) << line.text;
-	EXPECT_NE(std::find(red.global_sounds.begin(), red.global_sounds.end(), (int)SOUND_CTF_CAPTURE), red.global_sounds.end());
+	EXPECT_TRUE(red.heard(SOUND_CTF_CAPTURE));
 
 	/* the browser shows the game type and how far the round has come (as
 	   of the tick after the capture) */
@@ -141,22 +141,22 @@ TEST_F(RulesCtfGame, FlagInDeathTileGoesHomeAtOnce)
 	ASSERT_TRUE(red.run_until([&] { return carrier(TEAM_BLUE) == FLAG_ATSTAND; }, 3000));
 	EXPECT_LE(red.snapshot_tick() - death_tick, 20);
 	EXPECT_EQ(red.flag(TEAM_BLUE)->x, (int)BLUE_STAND_X);
-	EXPECT_NE(std::find(red.global_sounds.begin(), red.global_sounds.end(), (int)SOUND_CTF_RETURN), red.global_sounds.end());
+	EXPECT_TRUE(red.heard(SOUND_CTF_RETURN));
 }
 
 TEST_F(RulesCtfGame, DroppedFlagFallsAndReturnsAfterThirtySeconds)
 {
 	ASSERT_TRUE(grab_blue_flag());
 	/* jump and let go high in the air, away from the red spawn */
-	float ground_y = (float)red.character()->y;
+	float ground_y = (float)red.character_now()->y;
 	bool killed = false;
 	red.brain = [&](PLAYBOT *bot) {
 		bot->input.direction = 0;
 		bot->input.jump = 1;
-		const NETOBJ_CHARACTER *own = bot->character();
+		const NETOBJ_CHARACTER *own = bot->character_now();
 		if(own && !killed && own->y < ground_y - 80)
 		{
-			bot->kill();
+			bot->self_kill();
 			killed = true;
 		}
 	};
@@ -168,7 +168,7 @@ TEST_F(RulesCtfGame, DroppedFlagFallsAndReturnsAfterThirtySeconds)
 		bot->input.jump = 0;
 		bot->input.direction = 0;
 	};
-	EXPECT_NE(std::find(red.global_sounds.begin(), red.global_sounds.end(), (int)SOUND_CTF_DROP), red.global_sounds.end());
+	EXPECT_TRUE(red.heard(SOUND_CTF_DROP));
 
 	/* it falls as a 14 x 14 box and comes to rest on the floor */
 	ASSERT_TRUE(red.run_until([&] { return red.flag(TEAM_BLUE)->y > drop_y + 50; }, 3000));
@@ -190,27 +190,27 @@ TEST_F(RulesCtfGame, KillingTheCarrierAndReturningTheFlag)
 	ASSERT_TRUE(join_bots(server, {&blue}));
 	red.brain = nullptr;
 	red.input.direction = 0;
-	ASSERT_TRUE(run_bots(both, [&] { return blue.character() != nullptr; }, 8000));
-	EXPECT_EQ(blue.player_info()->team, TEAM_BLUE);
+	ASSERT_TRUE(play(both, [&] { return blue.character_now() != nullptr; }, 8000));
+	EXPECT_EQ(blue.own_info()->team, TEAM_BLUE);
 
 	ASSERT_TRUE(grab_blue_flag());
 	red.brain = [](PLAYBOT *bot) { bot->input.direction = 0; };
 
 	/* the blue player shoots the carrier down */
 	blue.brain = [](PLAYBOT *bot) {
-		const NETOBJ_CHARACTER *target = bot->character(0);
+		const NETOBJ_CHARACTER *target = bot->character_now(0);
 		if(!target)
 			return;
 		bot->aim_at((float)target->x, (float)target->y);
 		if(bot->input_tick % 8 == 0)
-			bot->fire_once();
+			bot->click_fire();
 	};
-	ASSERT_TRUE(run_bots(both, [&] { return !blue.kills.empty(); }, 10000));
+	ASSERT_TRUE(play(both, [&] { return !blue.kills.empty(); }, 10000));
 	EXPECT_EQ(blue.kills[0].killer, 1);
 	EXPECT_EQ(blue.kills[0].victim, 0);
 	EXPECT_EQ(blue.kills[0].mode_special, KILLMSG_VICTIM_HAD_FLAG);
 	/* the kill and the carrier on top */
-	ASSERT_TRUE(run_bots(both, [&] { return blue.player_info()->score == 2; }, 2000));
+	ASSERT_TRUE(play(both, [&] { return blue.own_info()->score == 2; }, 2000));
 	EXPECT_EQ(carrier(TEAM_BLUE), FLAG_FREE);
 
 	/* and brings his own flag home by touching it */
@@ -219,10 +219,10 @@ TEST_F(RulesCtfGame, KillingTheCarrierAndReturningTheFlag)
 		if(f)
 			bot->walk_to((float)f->x);
 	};
-	ASSERT_TRUE(run_bots(both, [&] { return carrier(TEAM_BLUE) == FLAG_ATSTAND; }, 8000));
+	ASSERT_TRUE(play(both, [&] { return carrier(TEAM_BLUE) == FLAG_ATSTAND; }, 8000));
 	EXPECT_EQ(red.flag(TEAM_BLUE)->x, (int)BLUE_STAND_X);
 	EXPECT_GE(server.wait_line("flag_return player='1:bluebot'", 1000), 0);
-	ASSERT_TRUE(run_bots(both, [&] { return blue.player_info()->score == 3; }, 2000));
+	ASSERT_TRUE(play(both, [&] { return blue.own_info()->score == 3; }, 2000));
 	/* grabbing from the stand counted for red; nothing else for a team */
 	EXPECT_EQ(blue.game_info()->score_red, 1);
 	EXPECT_EQ(blue.game_info()->score_blue, 0);

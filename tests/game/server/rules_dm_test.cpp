@@ -29,26 +29,26 @@ static std::function<void(PLAYBOT *)> shooter(int target_id)
 {
 	return [target_id](PLAYBOT *bot) {
 		bot->input.direction = 0;
-		if(!bot->character())
+		if(!bot->character_now())
 		{
 			bot->input.fire = 1;
 			return;
 		}
 		if(bot->input.fire & 1)
 			bot->input.fire = 0;
-		const NETOBJ_CHARACTER *target = bot->character(target_id);
+		const NETOBJ_CHARACTER *target = bot->character_now(target_id);
 		if(!target)
 			return;
 		bot->aim_at((float)target->x, (float)target->y);
 		if(bot->input_tick % 8 == 0)
-			bot->fire_once();
+			bot->click_fire();
 	};
 }
 
 static void idle(PLAYBOT *bot)
 {
 	bot->input.direction = 0;
-	bot->input.fire = bot->character() ? 0 : 1;
+	bot->input.fire = bot->character_now() ? 0 : 1;
 }
 
 static int score_of(PLAYBOT &viewer, int client_id)
@@ -70,30 +70,30 @@ TEST(RulesDm, SuddenDeathScoreLimitAndMapRotation)
 	b.brain = idle;
 	ASSERT_TRUE(wait_spawned(all));
 	/* the second player spawns on the point farthest from the first */
-	EXPECT_LT(a.character(0)->x, a.character(1)->x);
+	EXPECT_LT(a.character_now(0)->x, a.character_now(1)->x);
 	EXPECT_EQ(a.game_info()->flags, 0);
 	EXPECT_EQ(a.game_info()->score_limit, 2);
 
 	/* one kill each */
 	a.brain = shooter(1);
-	ASSERT_TRUE(run_bots(all, [&] { return a.kills.size() == 1; }, 8000));
+	ASSERT_TRUE(play(all, [&] { return a.kills.size() == 1; }, 8000));
 	EXPECT_EQ(a.kills[0].killer, 0);
 	EXPECT_EQ(a.kills[0].victim, 1);
 	EXPECT_EQ(a.kills[0].weapon, WEAPON_GUN);
 	a.brain = idle;
 	b.brain = shooter(0);
-	ASSERT_TRUE(run_bots(all, [&] { return a.kills.size() == 2; }, 10000));
+	ASSERT_TRUE(play(all, [&] { return a.kills.size() == 2; }, 10000));
 	EXPECT_EQ(a.kills[1].killer, 1);
 	b.brain = idle;
-	ASSERT_TRUE(run_bots(all, [&] { return score_of(a, 0) == 1 && score_of(a, 1) == 1; }, 2000));
+	ASSERT_TRUE(play(all, [&] { return score_of(a, 0) == 1 && score_of(a, 1) == 1; }, 2000));
 
 	/* both at the limit: sudden death, and the next kill ends the round */
 	ASSERT_TRUE(bot_rcon(a, all, "sv_scorelimit 1", ""));
-	ASSERT_TRUE(run_bots(all, [&] { return a.game_info()->sudden_death == 1; }, 2000));
+	ASSERT_TRUE(play(all, [&] { return a.game_info()->sudden_death == 1; }, 2000));
 	EXPECT_EQ(a.game_info()->game_over, 0);
 	ASSERT_TRUE(wait_spawned(all));
 	a.brain = shooter(1);
-	ASSERT_TRUE(run_bots(all, [&] { return a.game_info()->game_over == 1; }, 10000));
+	ASSERT_TRUE(play(all, [&] { return a.game_info()->game_over == 1; }, 10000));
 	int64_t over_at = time_get();
 	EXPECT_EQ(score_of(a, 0), 2);
 	EXPECT_EQ(a.game_info()->sudden_death, 0);
@@ -101,7 +101,7 @@ TEST(RulesDm, SuddenDeathScoreLimitAndMapRotation)
 	a.brain = idle;
 
 	/* ten seconds later the next map of the rotation */
-	ASSERT_TRUE(run_bots(all, [&] { return a.map_name == "duel2" && b.map_name == "duel2"; }, 15000));
+	ASSERT_TRUE(play(all, [&] { return a.map_name == "duel2" && b.map_name == "duel2"; }, 15000));
 	double rested = (double)(time_get() - over_at) / time_freq();
 	EXPECT_GE(rested, 9.5);
 	EXPECT_LE(rested, 12.5);
@@ -109,7 +109,7 @@ TEST(RulesDm, SuddenDeathScoreLimitAndMapRotation)
 	EXPECT_GE(server.wait_line("start round type='DM' teamplay='0'", 1000), 0);
 
 	/* a fresh round on the new map */
-	ASSERT_TRUE(run_bots(all, [&] { return a.state == TESTCLIENT::STATE_INGAME && a.game_info() && !a.game_info()->game_over; }, 8000));
+	ASSERT_TRUE(play(all, [&] { return a.state == TESTCLIENT::STATE_INGAME && a.game_info() && !a.game_info()->game_over; }, 8000));
 	EXPECT_EQ(a.game_info()->round_current, 1);
 	EXPECT_EQ(score_of(a, 0), 0);
 }

@@ -18,7 +18,7 @@ static const int BLUE_COLOR = 10223467;
    presses it. */
 static void respawn_brain(PLAYBOT *bot)
 {
-	bot->input.fire = bot->character() ? 0 : 1;
+	bot->input.fire = bot->character_now() ? 0 : 1;
 }
 
 static int team_of(PLAYBOT &viewer, int client_id)
@@ -69,36 +69,36 @@ TEST(RulesTdm, JoiningRulesColoursScoresAndRounds)
 
 	/* the teams are full for the spectator */
 	c.set_team(TEAM_RED);
-	ASSERT_TRUE(run_bots(all, [&] { return c.has_broadcast("Only 2 active players are allowed"); }, 3000));
+	ASSERT_TRUE(play(all, [&] { return c.has_broadcast("Only 2 active players are allowed"); }, 3000));
 	EXPECT_EQ(team_of(a, 2), TEAM_SPECTATORS);
 
 	/* watching is always allowed, and frees a place */
 	a.set_team(TEAM_SPECTATORS);
-	ASSERT_TRUE(run_bots(all, [&] { return team_of(b, 0) == TEAM_SPECTATORS; }, 3000));
+	ASSERT_TRUE(play(all, [&] { return team_of(b, 0) == TEAM_SPECTATORS; }, 3000));
 	EXPECT_GE(b.find_chat("alpha joined the spectators"), 0);
 	c.set_team(TEAM_RED);
-	ASSERT_TRUE(run_bots(all, [&] { return team_of(b, 2) == TEAM_RED; }, 3000));
+	ASSERT_TRUE(play(all, [&] { return team_of(b, 2) == TEAM_RED; }, 3000));
 	EXPECT_GE(b.find_chat("charlie joined the red team"), 0);
-	ASSERT_TRUE(run_bots(all, [&] { return c.character() != nullptr; }, 5000));
+	ASSERT_TRUE(play(all, [&] { return c.character_now() != nullptr; }, 5000));
 	EXPECT_EQ(client_info(b, 2)->color_body, RED_COLOR);
 
 	/* a self kill costs the player and the team a point */
-	c.kill();
-	ASSERT_TRUE(run_bots(all, [&] { return b.game_info() && b.game_info()->score_red == -1; }, 3000));
+	c.self_kill();
+	ASSERT_TRUE(play(all, [&] { return b.game_info() && b.game_info()->score_red == -1; }, 3000));
 	EXPECT_EQ(score_of(b, 2), -1);
 	EXPECT_EQ(b.game_info()->score_blue, 0);
 
 	/* a restart starts a fresh round at once; with seconds, after a warmup */
 	size_t mark = server.num_lines();
 	ASSERT_TRUE(bot_rcon(a, all, "restart", "start round type='TDM' teamplay='1'"));
-	ASSERT_TRUE(run_bots(all, [&] { return b.game_info()->score_red == 0; }, 3000));
+	ASSERT_TRUE(play(all, [&] { return b.game_info()->score_red == 0; }, 3000));
 	EXPECT_EQ(score_of(b, 2), 0);
 	mark = server.num_lines();
 	ASSERT_TRUE(bot_rcon(a, all, "restart 2", ""));
-	ASSERT_TRUE(run_bots(all, [&] { return b.game_info()->warmup > 0; }, 2000));
+	ASSERT_TRUE(play(all, [&] { return b.game_info()->warmup > 0; }, 2000));
 	EXPECT_LE(b.game_info()->warmup, 100);
 	EXPECT_EQ(server.count_lines("start round", mark), 0);
-	ASSERT_TRUE(run_bots(all, [&] { return b.game_info()->warmup == 0; }, 4000));
+	ASSERT_TRUE(play(all, [&] { return b.game_info()->warmup == 0; }, 4000));
 	EXPECT_GE(server.wait_line("start round type='TDM' teamplay='1'", 1000, mark), 0);
 }
 
@@ -122,13 +122,13 @@ TEST(RulesTdm, UnbalancedTeamsAreBalancedByScore)
 	size_t mark = server.num_lines();
 	ASSERT_TRUE(bot_rcon(a, all, "set_team 3 0", ""));
 	int64_t unbalanced_at = time_get();
-	ASSERT_TRUE(run_bots(all, [&] { return team_of(a, 3) == TEAM_RED; }, 3000));
+	ASSERT_TRUE(play(all, [&] { return team_of(a, 3) == TEAM_RED; }, 3000));
 	EXPECT_GE(a.find_chat("delta joined the red team"), 0);
 	EXPECT_GE(server.wait_line("Team is NOT balanced (red=3 blue=1)", 1000, mark), 0);
 
 	/* the lone blue player may not make it worse */
 	b.set_team(TEAM_RED);
-	ASSERT_TRUE(run_bots(all, [&] { return b.has_broadcast("Teams must be balanced, please join other team"); }, 3000));
+	ASSERT_TRUE(play(all, [&] { return b.has_broadcast("Teams must be balanced, please join other team"); }, 3000));
 	EXPECT_EQ(team_of(a, 1), TEAM_BLUE);
 
 	/* charlie and delta kill themselves twice: red holds 0, -2, -2 against
@@ -136,24 +136,24 @@ TEST(RulesTdm, UnbalancedTeamsAreBalancedByScore)
 	   score sums) is the best move */
 	for(int round = 0; round < 2; round++)
 	{
-		ASSERT_TRUE(run_bots(all, [&] { return c.character() && d.character(); }, 8000));
-		c.kill();
-		d.kill();
-		ASSERT_TRUE(run_bots(all, [&] { return score_of(a, 2) == -(round + 1) && score_of(a, 3) == -(round + 1); }, 3000));
+		ASSERT_TRUE(play(all, [&] { return c.character_now() && d.character_now(); }, 8000));
+		c.self_kill();
+		d.self_kill();
+		ASSERT_TRUE(play(all, [&] { return score_of(a, 2) == -(round + 1) && score_of(a, 3) == -(round + 1); }, 3000));
 		/* self kills are allowed every 3 seconds */
-		run_bots(all, nullptr, 3100);
+		play(all, nullptr, 3100);
 	}
 	EXPECT_EQ(a.game_info()->score_red, -4);
 
-	ASSERT_TRUE(run_bots(all, [&] { return a.find_chat("Teams have been balanced") >= 0; }, 75000));
+	ASSERT_TRUE(play(all, [&] { return a.find_chat("Teams have been balanced") >= 0; }, 75000));
 	double waited = (double)(time_get() - unbalanced_at) / time_freq();
 	EXPECT_GE(waited, 59.0);
 	EXPECT_GE(server.wait_line("Balancing teams", 1000, mark), 0);
-	ASSERT_TRUE(run_bots(all, [&] { return team_of(a, 2) == TEAM_BLUE; }, 3000));
+	ASSERT_TRUE(play(all, [&] { return team_of(a, 2) == TEAM_BLUE; }, 3000));
 	EXPECT_EQ(team_of(a, 0), TEAM_RED);
 	EXPECT_EQ(team_of(a, 3), TEAM_RED);
 	EXPECT_EQ(team_of(a, 1), TEAM_BLUE);
 	/* the moved player keeps their score and is told why they moved */
 	EXPECT_EQ(score_of(a, 2), -2);
-	ASSERT_TRUE(run_bots(all, [&] { return c.has_broadcast("You were moved to blue team due to team balancing"); }, 8000));
+	ASSERT_TRUE(play(all, [&] { return c.has_broadcast("You were moved to blue team due to team balancing"); }, 8000));
 }

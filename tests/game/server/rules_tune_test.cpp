@@ -31,7 +31,7 @@ TEST(RulesTune, ModServerSendsChangedTuningToEveryone)
 	EXPECT_EQ(a.tunings[0][GRAVITY], 50);
 
 	ASSERT_TRUE(bot_rcon(a, all, "tune gravity 0.25", "gravity changed to 0.25"));
-	ASSERT_TRUE(run_bots(all, [&] { return a.tunings.size() == 2 && b.tunings.size() == 2; }, 2000));
+	ASSERT_TRUE(play(all, [&] { return a.tunings.size() == 2 && b.tunings.size() == 2; }, 2000));
 	for(PLAYBOT *bot : all)
 	{
 		EXPECT_EQ(bot->tunings[1][GRAVITY], 25);
@@ -41,7 +41,7 @@ TEST(RulesTune, ModServerSendsChangedTuningToEveryone)
 		EXPECT_EQ(rest, bot->tunings[0]);
 	}
 	/* it lasts: no pure-server reset on the mod type */
-	run_bots(all, nullptr, 500);
+	play(all, nullptr, 500);
 	EXPECT_EQ(server.count_lines("resetting tuning due to pure server"), 0);
 	EXPECT_TRUE(bot_rcon(a, all, "tune_dump", "gravity 0.25"));
 	EXPECT_TRUE(bot_rcon(a, all, "tune_dump", "ground_control_speed 10.00"));
@@ -54,7 +54,7 @@ TEST(RulesTune, ModServerSendsChangedTuningToEveryone)
 
 	EXPECT_TRUE(bot_rcon(a, all, "tune gravityy 1", "No such tuning parameter"));
 	ASSERT_TRUE(bot_rcon(a, all, "tune_reset", "tuning reset"));
-	ASSERT_TRUE(run_bots(all, [&] { return b.tunings.size() == 3; }, 2000));
+	ASSERT_TRUE(play(all, [&] { return b.tunings.size() == 3; }, 2000));
 	EXPECT_EQ(b.tunings[2], b.tunings[0]);
 }
 

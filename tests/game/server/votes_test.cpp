@@ -8,7 +8,7 @@
 static void stand(PLAYBOT *bot)
 {
 	bot->input.direction = 0;
-	bot->input.fire = bot->character() ? 0 : 1;
+	bot->input.fire = bot->character_now() ? 0 : 1;
 }
 
 static int count_chat(const PLAYBOT &bot, const char *text)
@@ -21,7 +21,7 @@ static int count_chat(const PLAYBOT &bot, const char *text)
 
 static bool chat_seen(const std::vector<PLAYBOT *> &bots, PLAYBOT &who, const char *text, int timeout_ms = 3000)
 {
-	return run_bots(bots, [&] { return who.find_chat(text) >= 0; }, timeout_ms);
+	return play(bots, [&] { return who.find_chat(text) >= 0; }, timeout_ms);
 }
 
 class VotesGame : public ::testing::Test
@@ -46,13 +46,13 @@ TEST_F(VotesGame, KickVotePassesWithMajority)
 	start({"sv_vote_kick_bantime 0"});
 	a.call_vote("kick", "2");
 	ASSERT_TRUE(chat_seen(all, b, "alpha called for vote to kick 'charlie'"));
-	ASSERT_TRUE(run_bots(all, [&] { return !b.vote_sets.empty() && !b.vote_statuses.empty(); }, 2000));
+	ASSERT_TRUE(play(all, [&] { return !b.vote_sets.empty() && !b.vote_statuses.empty(); }, 2000));
 	EXPECT_EQ(b.vote_sets.back().description, "Kick 'charlie'");
 	EXPECT_EQ(b.vote_sets.back().command, "kick 2");
 	EXPECT_GE(b.vote_sets.back().timeout, 23);
 	EXPECT_LE(b.vote_sets.back().timeout, 25);
 	/* the caller's yes is counted at once */
-	ASSERT_TRUE(run_bots(all, [&] { return b.vote_statuses.back().yes == 1; }, 2000));
+	ASSERT_TRUE(play(all, [&] { return b.vote_statuses.back().yes == 1; }, 2000));
 	EXPECT_EQ(b.vote_statuses.back().no, 0);
 	EXPECT_EQ(b.vote_statuses.back().pass, 2);
 	EXPECT_EQ(b.vote_statuses.back().total, 3);
@@ -61,7 +61,7 @@ TEST_F(VotesGame, KickVotePassesWithMajority)
 	b.vote(1);
 	ASSERT_TRUE(chat_seen({&a, &b}, a, "Vote passed"));
 	EXPECT_EQ(dropped_reason(c), "kicked by console");
-	ASSERT_TRUE(run_bots({&a, &b}, [&] { return a.vote_sets.back().timeout == 0; }, 2000));
+	ASSERT_TRUE(play({&a, &b}, [&] { return a.vote_sets.back().timeout == 0; }, 2000));
 	EXPECT_EQ(a.vote_sets.back().description, "");
 	EXPECT_EQ(a.vote_sets.back().command, "");
 	/* a passed vote does not hold back its caller */
@@ -75,7 +75,7 @@ TEST_F(VotesGame, KickVoteBansForTheBanTime)
 	ASSERT_TRUE(c.open("127.0.0.2"));
 	start({"sv_vote_kick_bantime 5"});
 	a.call_vote("kick", "2");
-	ASSERT_TRUE(run_bots(all, [&] { return !b.vote_sets.empty(); }, 3000));
+	ASSERT_TRUE(play(all, [&] { return !b.vote_sets.empty(); }, 3000));
 	EXPECT_EQ(b.vote_sets.back().command, "ban 2 5");
 	c.vote(-1);
 	b.vote(1);
@@ -90,18 +90,18 @@ TEST_F(VotesGame, KickVoteAbortedWhenTargetLeaves)
 	start({"sv_vote_kick_bantime 0"}, {&d});
 
 	a.call_vote("kick", "2");
-	ASSERT_TRUE(run_bots(all, [&] { return !b.vote_sets.empty(); }, 3000));
+	ASSERT_TRUE(play(all, [&] { return !b.vote_sets.empty(); }, 3000));
 	c.disconnect();
 	ASSERT_TRUE(chat_seen({&a, &b, &d}, b, "Vote aborted"));
-	ASSERT_TRUE(run_bots({&a, &b, &d}, [&] { return b.vote_sets.back().timeout == 0; }, 2000));
+	ASSERT_TRUE(play({&a, &b, &d}, [&] { return b.vote_sets.back().timeout == 0; }, 2000));
 
 	/* the ban form is called off too: the slot could be somebody else's by
 	   the time the vote ends */
 	ASSERT_TRUE(bot_rcon(a, {&a, &b, &d}, "sv_vote_kick_bantime 5", ""));
 	b.call_vote("kick", "3");
-	ASSERT_TRUE(run_bots({&a, &b, &d}, [&] { return a.vote_sets.back().command == "ban 3 5"; }, 3000));
+	ASSERT_TRUE(play({&a, &b, &d}, [&] { return a.vote_sets.back().command == "ban 3 5"; }, 3000));
 	d.disconnect();
-	ASSERT_TRUE(run_bots({&a, &b}, [&] { return count_chat(a, "Vote aborted") == 2; }, 3000));
+	ASSERT_TRUE(play({&a, &b}, [&] { return count_chat(a, "Vote aborted") == 2; }, 3000));
 	EXPECT_EQ(server.count_lines("banned"), 0);
 }
 
@@ -109,7 +109,7 @@ TEST_F(VotesGame, VoteFailsWhenItsTimeRunsOut)
 {
 	start({"sv_vote_kick_bantime 0"});
 	a.call_vote("kick", "2");
-	ASSERT_TRUE(run_bots(all, [&] { return !b.vote_sets.empty(); }, 3000));
+	ASSERT_TRUE(play(all, [&] { return !b.vote_sets.empty(); }, 3000));
 	int64_t called_at = time_get();
 	/* one yes and two who never vote */
 	ASSERT_TRUE(chat_seen(all, a, "Vote failed", 30000));
@@ -140,14 +140,14 @@ TEST_F(VotesGame, RefusalsAndTheirTexts)
 	{
 		size_t from = a.chat.size();
 		a.call_vote(cs.type, cs.value);
-		EXPECT_TRUE(run_bots(all, [&] { return a.find_chat(cs.answer, from) >= 0; }, 2000)) << cs.type << " " << cs.value;
+		EXPECT_TRUE(play(all, [&] { return a.find_chat(cs.answer, from) >= 0; }, 2000)) << cs.type << " " << cs.value;
 		/* only the caller hears it */
 		EXPECT_EQ(b.find_chat(cs.answer), -1);
 	}
 	/* an unknown type is ignored */
 	size_t before = a.chat.size();
 	a.call_vote("shutdown", "now");
-	run_bots(all, nullptr, 300);
+	play(all, nullptr, 300);
 	EXPECT_EQ(a.chat.size(), before);
 	EXPECT_TRUE(a.vote_sets.empty());
 
@@ -170,7 +170,7 @@ TEST_F(VotesGame, OptionVotesWaitsAndForcing)
 	/* the stored spelling is announced and voted on */
 	a.call_vote("OPTION", "SV_SCORELIMIT 7");
 	ASSERT_TRUE(chat_seen(all, b, "alpha called vote to change server option 'sv_scorelimit 7'"));
-	ASSERT_TRUE(run_bots(all, [&] { return !b.vote_sets.empty(); }, 2000));
+	ASSERT_TRUE(play(all, [&] { return !b.vote_sets.empty(); }, 2000));
 	EXPECT_EQ(b.vote_sets.back().description, "sv_scorelimit 7");
 	EXPECT_EQ(b.vote_sets.back().command, "sv_scorelimit 7");
 
@@ -178,18 +178,18 @@ TEST_F(VotesGame, OptionVotesWaitsAndForcing)
 	EXPECT_TRUE(chat_seen(all, b, "Wait for current vote to end before calling a new one."));
 
 	/* a vote that changes nothing sends nothing: the caller has voted */
-	run_bots(all, nullptr, 200);
+	play(all, nullptr, 200);
 	size_t statuses = b.vote_statuses.size();
 	a.vote(-1);
 	c.vote(0);
-	run_bots(all, nullptr, 300);
+	play(all, nullptr, 300);
 	EXPECT_EQ(b.vote_statuses.size(), statuses);
 
 	/* two yes, one no: no majority yet, the vote goes on */
 	b.vote(1);
 	c.vote(-1);
-	ASSERT_TRUE(run_bots(all, [&] { return b.vote_statuses.back().no == 1 && b.vote_statuses.back().yes == 2; }, 2000));
-	run_bots(all, nullptr, 300);
+	ASSERT_TRUE(play(all, [&] { return b.vote_statuses.back().no == 1 && b.vote_statuses.back().yes == 2; }, 2000));
+	play(all, nullptr, 300);
 	EXPECT_EQ(a.find_chat("Vote "), -1);
 	/* two against two: everyone has voted, so it fails at once */
 	d.vote(-1);
@@ -227,8 +227,8 @@ TEST_F(VotesGame, OptionsOutliveMapChanges)
 	int clears = a.vote_clears;
 	ASSERT_TRUE(bot_rcon(a, all, "addvote restart", "added option 'restart'"));
 	ASSERT_TRUE(bot_rcon(a, all, "sv_map dm2", ""));
-	ASSERT_TRUE(run_bots(all, [&] { return a.map_name == "dm2" && a.vote_clears > clears && a.state == TESTCLIENT::STATE_INGAME; }, 10000));
-	run_bots(all, nullptr, 500);
+	ASSERT_TRUE(play(all, [&] { return a.map_name == "dm2" && a.vote_clears > clears && a.state == TESTCLIENT::STATE_INGAME; }, 10000));
+	play(all, nullptr, 500);
 	ASSERT_EQ(a.vote_options.size(), 3u);
 	EXPECT_EQ(a.vote_options[0], "sv_map dm2");
 	EXPECT_EQ(a.vote_options[2], "restart");
