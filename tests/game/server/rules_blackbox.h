@@ -33,15 +33,20 @@ inline int rules_map_index(char c)
 	}
 }
 
-/* Writes maps/<name>.map below the server's directory. */
-inline bool rules_map_write(SERVER_PROCESS &server, const char *name, const std::vector<std::string> &rows)
+inline bool rules_map_write_file(const char *path, const std::vector<std::string> &rows)
 {
 	std::vector<TILE> tiles;
 	for(const std::string &row : rows)
 		for(char c : row)
 			tiles.push_back(TILE{(unsigned char)rules_map_index(c), 0, 0, 0});
+	return test_map_write_tiles(path, (int)rows[0].size(), (int)rows.size(), tiles);
+}
+
+/* Writes maps/<name>.map below the server's directory. */
+inline bool rules_map_write(SERVER_PROCESS &server, const char *name, const std::vector<std::string> &rows)
+{
 	std::string tmp = std::string(server.dir()) + "/" + name + ".tmp";
-	if(!test_map_write_tiles(tmp.c_str(), (int)rows[0].size(), (int)rows.size(), tiles))
+	if(!rules_map_write_file(tmp.c_str(), rows))
 		return false;
 	std::vector<unsigned char> bytes = read_whole_file(tmp.c_str());
 	remove(tmp.c_str());

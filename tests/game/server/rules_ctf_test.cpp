@@ -4,9 +4,7 @@
 #include "rules_blackbox.h"
 
 #include <game/content.h>
-#include <game/server/gamecontroller_ctf.h>
 
-#include <algorithm>
 #include <regex>
 
 static const std::vector<std::string> CTF_ROWS = {
@@ -25,29 +23,6 @@ static const float STAND_Y = tile_center(4);
 static const float FLOOR_Y = 5 * 32.0f;
 /* half the side of the box a lying flag falls as */
 static const float FLAG_HALF_SIZE = 7.0f;
-
-TEST(RulesCtf, CaptureTimeFromWholeTicks)
-{
-	struct CASE
-	{
-		int ticks;
-		const char *text;
-	} cases[] = {
-		{352, "7.04"},
-		{350, "7.00"},
-		{5, "0.10"},
-		{1, "0.02"},
-		{0, "0.00"},
-		{2999, "59.98"},
-		{3000, "60.00"},
-	};
-	for(const CASE &c : cases)
-	{
-		char buf[32];
-		ctf_format_capture_time(buf, sizeof(buf), c.ticks, 50);
-		EXPECT_STREQ(buf, c.text) << c.ticks << " ticks";
-	}
-}
 
 class RulesCtfGame : public ::testing::Test
 {

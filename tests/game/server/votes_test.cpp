@@ -2,7 +2,7 @@
  * majority, aborted when their target leaves, option votes with the stored
  * option's spelling, the refusals and their texts, the 60-second wait,
  * forced votes, and vote options that outlive a map change. */
-#include "rules_blackbox.h"
+#include "rules_fixture.h"
 
 /* Everyone's brain: nothing pressed, a dead bot respawns. */
 static void stand(PLAYBOT *bot)
@@ -232,4 +232,82 @@ TEST_F(VotesGame, OptionsOutliveMapChanges)
 	ASSERT_EQ(a.vote_options.size(), 3u);
 	EXPECT_EQ(a.vote_options[0], "sv_map dm2");
 	EXPECT_EQ(a.vote_options[2], "restart");
+}
+
+/* The count, in process: a majority of all players passes, a majority
+   against or everyone having voted fails, anything else goes on. */
+class VotesCounting : public RULES_FIXTURE
+{
+protected:
+	void call_vote(int cid, const char *type, const char *value)
+	{
+		deliver(cid, [&] {
+			NETMSG_CL_CALLVOTE msg;
+			msg.type = type;
+			msg.value = value;
+			msg.pack(MSGFLAG_VITAL);
+		});
+	}
+
+	void vote(int cid, int choice)
+	{
+		deliver(cid, [&] {
+			NETMSG_CL_VOTE msg;
+			msg.vote = choice;
+			msg.pack(MSGFLAG_VITAL);
+		});
+	}
+};
+
+TEST_F(VotesCounting, MajorityOfAllPlayers)
+{
+	struct CASE
+	{
+		int players;
+		std::vector<int> votes; /* of the players after the caller */
+		const char *outcome; /* null: still running */
+	} cases[] = {
+		{1, {}, "Vote passed"},
+		{2, {-1}, "Vote failed"},
+		{3, {-1, -1}, "Vote failed"},
+		{3, {1, 0}, "Vote passed"},
+		{4, {1, 1, 0}, "Vote passed"},
+		{4, {1, -1, -1}, "Vote failed"},
+		{4, {1, -1, 0}, nullptr},
+		{5, {1, -1, -1, 0}, nullptr},
+		{5, {-1, -1, -1, 0}, "Vote failed"},
+	};
+	game.add_vote_option("say counted");
+	bool first = true;
+	for(const CASE &c : cases)
+	{
+		SCOPED_TRACE(c.players);
+		if(!first)
+		{
+			TearDown();
+			SetUp();
+		}
+		first = false;
+		ASSERT_TRUE(load_rules("dm", {"##########", "#S.S.S.S.#", "##########"}));
+		for(int i = 0; i < c.players; i++)
+			add_player(("p" + std::to_string(i)).c_str());
+		call_vote(0, "option", "say counted");
+		ASSERT_GT(game.vote_end_time, 0);
+		for(size_t i = 0; i < c.votes.size(); i++)
+			vote((int)i + 1, c.votes[i]);
+		tick();
+		if(c.outcome)
+		{
+			EXPECT_EQ(count_log(c.outcome), 1);
+			EXPECT_EQ(game.vote_end_time, 0);
+		}
+		else
+		{
+			EXPECT_EQ(count_log("Vote "), 0);
+			EXPECT_GT(game.vote_end_time, 0);
+		}
+		/* the option's line ran only when it passed */
+		bool passed = c.outcome && str_comp(c.outcome, "Vote passed") == 0;
+		EXPECT_EQ(count_log("*** counted"), passed ? 1 : 0);
+	}
 }
