@@ -211,6 +211,11 @@ void TESTCLIENT::process_map_change(UNPACKER *u)
 		return;
 	map_name = mapname;
 	map_crc = (unsigned)crc;
+	/* the game starts over on the new map, its ticks from 0 */
+	snapstorage_purge_all(&storage);
+	last_snap_tick = -1;
+	recv_tick = 0;
+	recv_parts = 0;
 	map_data.clear();
 	map_chunk_sizes.clear();
 	map_total_size = -1;
