@@ -15,7 +15,25 @@
 static const int VOTE_SECONDS = 25;
 static const int VOTE_CALL_WAIT_SECONDS = 60;
 
-/* The client id a vote line acts on: "kick <id>" or "ban <id> <minutes>";
+/* A client id written as plain decimal digits at the start of text; -1
+   when there are none or the number is no client id. *end is set behind
+   the digits. */
+static int parse_client_id(const char *text, const char **end)
+{
+	int id = 0;
+	const char *c = text;
+	*end = text;
+	for(; *c >= '0' && *c <= '9'; c++)
+	{
+		id = id * 10 + (*c - '0');
+		if(id >= MAX_CLIENTS)
+			return -1;
+	}
+	*end = c;
+	return c == text ? -1 : id;
+}
+
+/* The client a vote line acts on: "kick <id>" or "ban <id> <minutes>";
    -1 for any other line. */
 static int vote_line_target(const char *line)
 {
@@ -24,31 +42,20 @@ static int vote_line_target(const char *line)
 		rest = line + 5;
 	else if(str_comp_num(line, "ban ", 4) == 0)
 		rest = line + 4;
-	if(!rest || *rest < '0' || *rest > '9')
+	if(!rest)
 		return -1;
-	int id = 0;
-	for(; *rest >= '0' && *rest <= '9'; rest++)
-	{
-		id = id * 10 + (*rest - '0');
-		if(id >= MAX_CLIENTS)
-			return -1;
-	}
-	return id;
+	const char *end;
+	int id = parse_client_id(rest, &end);
+	return *end == 0 || *end == ' ' ? id : -1;
 }
 
-/* A client id written as a plain decimal number of a player in the game;
-   -1 otherwise. */
+/* The player a kick vote names: nothing but the number of a client with a
+   player; -1 otherwise. */
 static int parse_kick_target(const char *value)
 {
-	int id = 0;
-	int digits = 0;
-	for(const char *c = value; *c; c++)
-	{
-		if(*c < '0' || *c > '9' || ++digits > 2)
-			return -1;
-		id = id * 10 + (*c - '0');
-	}
-	if(!digits || id >= MAX_CLIENTS || !game.players[id])
+	const char *end;
+	int id = parse_client_id(value, &end);
+	if(id < 0 || *end != 0 || !game.players[id])
 		return -1;
 	return id;
 }
