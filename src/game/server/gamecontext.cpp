@@ -259,6 +259,7 @@ void GAMECONTEXT::tick()
 		if(players[i])
 			players[i]->tick();
 	}
+	tick_vote();
 }
 
 void GAMECONTEXT::snap(int snapping_client)

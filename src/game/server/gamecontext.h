@@ -91,6 +91,15 @@ public:
 	VOTEOPTION *first_vote_option();
 	void add_vote_option(const char *command);
 
+	/* ---- votes (votes.cpp) ---- */
+	bool vote_running() const;
+	void start_vote(const char *description, const char *command);
+	void end_vote();
+	void send_vote_set(int client_id);
+	void send_vote_status(int client_id);
+	/* a kick or ban vote against a client that leaves is called off */
+	void abort_vote_kick_on_disconnect(int client_id);
+
 	void tick();
 	void snap(int snapping_client);
 	void on_message(int msg_id, int client_id);
@@ -104,6 +113,10 @@ private:
 		int color_feet);
 	void on_emoticon(PLAYER *p, int emoticon);
 	void on_kill(PLAYER *p);
+	void on_callvote(PLAYER *p, const struct NETMSG_CL_CALLVOTE *msg);
+	void on_vote(PLAYER *p, int vote);
+	void count_votes(int *yes, int *no, int *total) const;
+	void tick_vote();
 };
 
 extern GAMECONTEXT game;

@@ -59,6 +59,12 @@ void GAMECONTEXT::on_message(int msg_id, int client_id)
 	case NETMSGTYPE_CL_KILL:
 		on_kill(p);
 		break;
+	case NETMSGTYPE_CL_VOTE:
+		on_vote(p, ((NETMSG_CL_VOTE *)raw)->vote);
+		break;
+	case NETMSGTYPE_CL_CALLVOTE:
+		on_callvote(p, (NETMSG_CL_CALLVOTE *)raw);
+		break;
 	default:
 		break;
 	}

@@ -1,7 +1,10 @@
 /* The hooks through which the server engine drives the game. */
 #include "entities/character.h"
 #include "gamecontext.h"
+#include "gamecontroller_ctf.h"
 #include "gamecontroller_dm.h"
+#include "gamecontroller_mod.h"
+#include "gamecontroller_tdm.h"
 #include "race_controller.h"
 
 #include <base/system.h>
@@ -25,10 +28,16 @@ void mods_console_init()
 	GAMECONTEXT::register_commands();
 }
 
-/* The controller of the game type named by sv_gametype; a name it does not
-   know plays deathmatch. */
+/* The controller of the game type named by sv_gametype (exact names, in
+   this order); a name it does not know plays deathmatch. */
 static GAMECONTROLLER *create_controller(const char *gametype)
 {
+	if(str_comp(gametype, "mod") == 0)
+		return new GAMECONTROLLER_MOD();
+	if(str_comp(gametype, "ctf") == 0)
+		return new GAMECONTROLLER_CTF();
+	if(str_comp(gametype, "tdm") == 0)
+		return new GAMECONTROLLER_TDM();
 	if(str_comp(gametype, "race") == 0)
 		return new GAMECONTROLLER_RACE();
 	return new GAMECONTROLLER_DM();
@@ -139,6 +148,7 @@ void mods_client_drop(int client_id)
 	PLAYER *p = game.player(client_id);
 	if(!p)
 		return;
+	game.abort_vote_kick_on_disconnect(client_id);
 	p->on_disconnect();
 	delete p;
 	game.players[client_id] = nullptr;

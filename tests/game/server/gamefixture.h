@@ -104,6 +104,12 @@ protected:
 		map_path = std::string(test_file_name()) + ".game";
 		if(!game_test_map_write(map_path.c_str(), rows))
 			return false;
+		return start_on_map_file();
+	}
+
+	/* The map written to map_path becomes the current one; the game starts. */
+	bool start_on_map_file()
+	{
 		DATAFILE_t *df = map_open(map_path.c_str());
 		if(!df)
 			return false;

@@ -17,14 +17,7 @@ protected:
 	{
 		str_copy(config.sv_gametype, gametype, sizeof(config.sv_gametype));
 		map_path = std::string(test_file_name()) + ".rules";
-		if(!rules_map_write_file(map_path.c_str(), rows))
-			return false;
-		DATAFILE_t *df = map_open(map_path.c_str());
-		if(!df)
-			return false;
-		map_set(df);
-		mods_init();
-		return game.controller != nullptr;
+		return rules_map_write_file(map_path.c_str(), rows) && start_on_map_file();
 	}
 
 	PLAYER *player(int cid) { return game.players[cid]; }
