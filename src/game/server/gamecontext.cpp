@@ -77,8 +77,8 @@ void GAMECONTEXT::create_damageind(vec2 pos, float angle, int amount)
 		NETOBJ_DAMAGEIND *ev = new_event<NETOBJ_DAMAGEIND>(NETOBJTYPE_DAMAGEIND, pos);
 		if(!ev)
 			break;
-		float f = s + (e - s) * ((float)i / (float)(amount + 2));
-		ev->angle = (int)(f * 256.0f);
+		float f = s + (e - s) * (float)i / (float)(amount + 2);
+		ev->angle = (int)(256.0f * f);
 	}
 }
 

@@ -3,6 +3,8 @@
 
 #include <game/content.h>
 
+#include <climits>
+
 namespace {
 
 class Combat : public GAME_FIXTURE
@@ -162,6 +164,14 @@ TEST_F(Combat, WeaponSwitching)
 	input.wanted_weapon = WEAPON_GRENADE + 1;
 	send_input(a, input);
 	EXPECT_EQ(c->active_weapon, WEAPON_SHOTGUN);
+	/* wishes beyond the weapons, hostile ones too, ask for nothing */
+	for(int wish : {NUM_WEAPONS + 1, -5, INT_MIN, INT_MAX})
+	{
+		input.wanted_weapon = wish;
+		send_input(a, input);
+		EXPECT_EQ(c->active_weapon, WEAPON_SHOTGUN) << wish;
+		EXPECT_EQ(c->queued_weapon, -1) << wish;
+	}
 	input.wanted_weapon = 0;
 
 	/* owning nothing, next presses find nothing and end */
@@ -260,12 +270,27 @@ TEST_F(Combat, HammerNeverRunsOut)
 		/* each hit throws the target away: bring it back */
 		place(a, vec2(200, 100));
 		place(b, vec2(230, 100));
+		game.events.clear();
 		click_fire();
+		/* up and away from the swing, on top of the hit's own push up; a
+		   hit holds the hammer for a third of a second */
+		vec2 throw_vel = vec2(0, -1.0f) + normalize(vec2(1, 0) + vec2(0, -1.1f)) * 10.0f;
+		EXPECT_NEAR(chr(b)->core.vel.x, throw_vel.x, 0.0001f);
+		EXPECT_NEAR(chr(b)->core.vel.y, throw_vel.y, 0.0001f);
+		EXPECT_EQ(c->reload_timer, 50 / 3);
+		std::vector<const int *> hits = events_of(NETOBJTYPE_HAMMERHIT);
+		ASSERT_EQ(hits.size(), 1u);
+		EXPECT_EQ(hits[0][0], 200) << "at the swinger";
 		tick(20);
 	}
 	EXPECT_EQ(c->weapons[WEAPON_HAMMER].ammo, -1);
 	ASSERT_TRUE(chr(b));
 	EXPECT_EQ(chr(b)->health, 10 - 3 * 3);
+
+	/* a swing at nothing costs the hammer's own fire delay */
+	place(b, vec2(900, 100));
+	click_fire();
+	EXPECT_EQ(c->reload_timer, 125 * 50 / 1000);
 }
 
 TEST_F(Combat, ProjectileEnds)

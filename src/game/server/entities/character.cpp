@@ -211,8 +211,10 @@ void CHARACTER::handle_weaponswitch()
 			prev--;
 	}
 
+	/* a wish outside the weapons asks for none (and the minus one must not
+	   overflow on a hostile number) */
 	if(latest_input.wanted_weapon)
-		wanted = input.wanted_weapon - 1;
+		wanted = input.wanted_weapon > 0 && input.wanted_weapon <= NUM_WEAPONS ? input.wanted_weapon - 1 : -1;
 
 	if(wanted >= 0 && wanted < NUM_WEAPONS && wanted != active_weapon && weapons[wanted].got)
 		queued_weapon = wanted;
