@@ -1,6 +1,6 @@
 /* Capture the flag against the running server: a bot takes the enemy flag
- * home; a carrier dies in a death tile; a dropped flag falls and goes home
- * after 30 seconds. */
+ * home; a carrier dies in a death tile or is shot down; a dropped flag falls
+ * and goes home after 30 seconds; the project's map carries both flags. */
 #include "rules_blackbox.h"
 
 #include <game/content.h>
@@ -201,4 +201,24 @@ TEST_F(RulesCtfGame, KillingTheCarrierAndReturningTheFlag)
 	/* grabbing from the stand counted for red; nothing else for a team */
 	EXPECT_EQ(blue.game_info()->score_red, 1);
 	EXPECT_EQ(blue.game_info()->score_blue, 0);
+}
+
+TEST(RulesCtf, ProjectMapHasBothFlagsAtTheirStands)
+{
+	SERVER_PROCESS server;
+	ASSERT_TRUE(start_game_server(server, {"sv_gametype ctf", "sv_map ctf1"}));
+	PLAYBOT bot("redbot");
+	ASSERT_TRUE(join_bots(server, {&bot}));
+	ASSERT_TRUE(wait_spawned({&bot}));
+	EXPECT_EQ(bot.own_info()->team, TEAM_RED);
+	EXPECT_EQ(bot.game_info()->flags, GAMEFLAG_TEAMS | GAMEFLAG_FLAGS);
+	for(int team : {TEAM_RED, TEAM_BLUE})
+	{
+		ASSERT_TRUE(bot.flag(team)) << team;
+		EXPECT_EQ(bot.flag(team)->carried_by, FLAG_ATSTAND);
+		EXPECT_EQ(bot.flag(team)->team, team);
+	}
+	/* red's flag stands in the west of the map, blue's in the east */
+	EXPECT_LT(bot.flag(TEAM_RED)->x, bot.flag(TEAM_BLUE)->x);
+	EXPECT_EQ(server.count_lines("flag stand"), 0);
 }

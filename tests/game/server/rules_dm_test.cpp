@@ -1,7 +1,7 @@
 /* Deathmatch rounds against the running server: kills score, a tie at the
  * score limit goes to sudden death, the round ends at the limit, the game
  * rests for 10 seconds and the server rotates to the next map of
- * sv_maprotation. */
+ * sv_maprotation; and the order of that rotation. */
 #include "rules_blackbox.h"
 
 #include <engine/config.h>
@@ -15,14 +15,6 @@ static const std::vector<std::string> DUEL1_ROWS = {
 	"#.S........S.#",
 	"##############",
 };
-static const std::vector<std::string> DUEL2_ROWS = {
-	"################",
-	"#..............#",
-	"#..............#",
-	"#.S..........S.#",
-	"################",
-};
-
 /* Shoots the gun at the other bot's character whenever the gun is ready;
    a dead bot asks to respawn. */
 static std::function<void(PLAYBOT *)> shooter(int target_id)
@@ -61,8 +53,8 @@ TEST(RulesDm, SuddenDeathScoreLimitAndMapRotation)
 {
 	SERVER_PROCESS server;
 	ASSERT_TRUE(rules_map_write(server, "duel1", DUEL1_ROWS));
-	ASSERT_TRUE(rules_map_write(server, "duel2", DUEL2_ROWS));
-	ASSERT_TRUE(start_game_server(server, {"sv_map duel1", "sv_maprotation duel1 duel2", "sv_scorelimit 2"}));
+	/* from a duel arena on to the project's second deathmatch map */
+	ASSERT_TRUE(start_game_server(server, {"sv_map duel1", "sv_maprotation duel1 dm2", "sv_scorelimit 2"}));
 	PLAYBOT a("alpha"), b("bravo");
 	std::vector<PLAYBOT *> all = {&a, &b};
 	ASSERT_TRUE(join_bots(server, all));
@@ -101,11 +93,11 @@ TEST(RulesDm, SuddenDeathScoreLimitAndMapRotation)
 	a.brain = idle;
 
 	/* ten seconds later the next map of the rotation */
-	ASSERT_TRUE(play(all, [&] { return a.map_name == "duel2" && b.map_name == "duel2"; }, 15000));
+	ASSERT_TRUE(play(all, [&] { return a.map_name == "dm2" && b.map_name == "dm2"; }, 15000));
 	double rested = (double)(time_get() - over_at) / time_freq();
 	EXPECT_GE(rested, 9.5);
 	EXPECT_LE(rested, 12.5);
-	EXPECT_GE(server.wait_line("rotating map to duel2", 1000), 0);
+	EXPECT_GE(server.wait_line("rotating map to dm2", 1000), 0);
 	EXPECT_GE(server.wait_line("start round type='DM' teamplay='0'", 1000), 0);
 
 	/* a fresh round on the new map */
