@@ -211,11 +211,14 @@ void TESTCLIENT::process_map_change(UNPACKER *u)
 		return;
 	map_name = mapname;
 	map_crc = (unsigned)crc;
-	/* the game starts over on the new map, its ticks from 0 */
+	/* a new map restarts the game at tick 0: the old snapshots are no base
+	 * for anything, and inputs start over with the new ticks */
 	snapstorage_purge_all(&storage);
 	last_snap_tick = -1;
+	last_snap_time = 0;
 	recv_tick = 0;
 	recv_parts = 0;
+	pred_tick = 0;
 	map_data.clear();
 	map_chunk_sizes.clear();
 	map_total_size = -1;

@@ -248,13 +248,26 @@ TEST(ServerHandshake, MapChange)
 	ASSERT_TRUE(waiting.connect(server.address()));
 	ASSERT_TRUE(waiting.run_until([&] { return waiting.connected(); }, 3000));
 
-	/* the same map again: everyone past the info starts over at tick 0 */
+	/* the same map again: everyone past the info starts over at tick 0,
+	 * and the new ticks are taken though they are below the old ones */
+	ASSERT_TRUE(TESTCLIENT::run_all({&admin, &waiting}, [&] { return admin.snapshot_tick() > 150; }, 5000));
 	int before = admin.sysmsg_counts[SYSMSG_MAP_CHANGE];
 	admin.send_rcon("sv_map_reload 1");
 	ASSERT_TRUE(TESTCLIENT::run_all({&admin, &waiting},
 		[&] { return admin.sysmsg_counts[SYSMSG_MAP_CHANGE] > before && admin.state == TESTCLIENT::STATE_INGAME; },
 		5000));
+	size_t reloaded = admin.snaps.size();
 	ASSERT_TRUE(admin.run_until([&] { return admin.snapshot_tick() >= 0 && admin.snapshot_tick() < 50; }, 3000));
+	admin.run_for(500);
+	ASSERT_GT(admin.snaps.size(), reloaded + 5);
+	for(size_t i = reloaded; i < admin.snaps.size(); i++)
+	{
+		EXPECT_LT(admin.snaps[i].tick, 150);
+		EXPECT_TRUE(admin.snaps[i].crc_ok);
+	}
+	EXPECT_EQ(admin.snap_missing_base, 0);
+	/* acknowledged again: deltas against the new ticks */
+	EXPECT_GE(admin.snaps.back().delta_tick, 0);
 	EXPECT_EQ(waiting.sysmsg_counts[SYSMSG_MAP_CHANGE], 0);
 	EXPECT_GE(server.wait_line("[testgame]: shutdown", 100), 0);
 
