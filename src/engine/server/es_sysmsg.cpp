@@ -130,10 +130,12 @@ void server_mask_rcon_line(const char *line, char *out, int out_size)
 
 /* ---- handshake ---- */
 
+/* The loaded map's name with its CRC: sv_map may already name a map that
+ * the next pass has yet to load, or fails to. */
 void server_send_map_change(int client_id)
 {
 	msg_pack_start_system(SYSMSG_MAP_CHANGE, MSGFLAG_VITAL | MSGFLAG_FLUSH);
-	msg_pack_string(config.sv_map, 0);
+	msg_pack_string(current_map, 0);
 	msg_pack_int((int)current_map_crc);
 	msg_pack_end();
 	server_send_msg(client_id);

@@ -277,6 +277,19 @@ TEST(ServerHandshake, MapChange)
 	EXPECT_TRUE(rcon_expect(admin, "sv_map ../other", "refusing map name '../other'"));
 	EXPECT_TRUE(rcon_expect(admin, "sv_map", "Value: dm1"));
 
+	/* an info taken in the same pass as a change that will fail is told
+	 * the map that runs, not the one asked for */
+	TESTCLIENT late;
+	late.auto_info = 0;
+	ASSERT_TRUE(late.connect(server.address()));
+	ASSERT_TRUE(late.run_until([&] { return late.connected(); }, 3000));
+	admin.send_rcon("sv_map nosuchmap");
+	late.send_info();
+	ASSERT_TRUE(TESTCLIENT::run_all({&admin, &late}, [&] { return late.state == TESTCLIENT::STATE_INGAME; }, 5000));
+	EXPECT_EQ(late.map_name, "dm1");
+	EXPECT_TRUE(late.map_ok);
+	late.disconnect();
+
 	/* a real change: the new map downloads */
 	admin.send_rcon("sv_map other");
 	ASSERT_TRUE(admin.run_until([&] { return admin.map_name == "other" && admin.state == TESTCLIENT::STATE_INGAME; },
