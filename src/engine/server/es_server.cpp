@@ -61,8 +61,9 @@ int64_t server_tick_start_time(int tick)
 
 int server_send_msg(int client_id)
 {
+	/* no data: nothing finished since the last start, or nothing packed */
 	const MSG_INFO *info = msg_get_info();
-	if(!info)
+	if(!info || !info->data)
 		return -1;
 	if(client_id != -1 && !(valid_client_id(client_id) && clients[client_id].state != SRVCLIENT_STATE_EMPTY))
 	{

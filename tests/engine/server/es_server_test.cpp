@@ -1,6 +1,7 @@
 /* In-process tests of the server engine's pure parts: names, the masking of
  * logged remote-console lines, password comparison, the snapshot id pool
  * and the browser-reply limits. */
+#include <engine/packer.h>
 #include <engine/server/es_server.h>
 #include <gtest/gtest.h>
 
@@ -100,6 +101,16 @@ TEST_F(ServerSlots, ClientIdsAreChecked)
 		server_kick(id, "x");
 	}
 	EXPECT_EQ(server_latestinput(5), nullptr);
+}
+
+TEST_F(ServerSlots, SendNeedsAFinishedMessage)
+{
+	msg_pack_start_system(SYSMSG_PING, 0);
+	EXPECT_EQ(server_send_msg(-1), -1); /* started, not finished */
+	msg_pack_end();
+	EXPECT_EQ(server_send_msg(-1), 0); /* nobody in the game to send it to */
+	EXPECT_EQ(server_send_msg(3), -1); /* not a connected slot */
+	EXPECT_EQ(server_send_msg(16), -1);
 }
 
 TEST(ServerBrowseInfo, ProgressionClamped)
