@@ -88,9 +88,6 @@ public:
 	bool open(const char *ip, int port = 0);
 	void close();
 	int port() const { return port_; }
-	int pid() const;
-	/* Nanoseconds the process has run on a CPU so far, -1 unknown. */
-	int64_t cpu_time_ns();
 	NET_ADDRESS address() const { return addr_; }
 	bool send(const NET_ADDRESS &to, const void *data, int size);
 	/* Sends a connectionless packet (six 0xff bytes, then data). */
