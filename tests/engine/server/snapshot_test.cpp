@@ -5,6 +5,7 @@
 #include <support/testgame.h>
 
 #include <limits.h>
+#include <signal.h>
 
 /* Snapshots received from index from on. */
 static std::vector<TESTCLIENT::SNAP_RECORD> snaps_from(const TESTCLIENT &client, size_t from)
@@ -266,4 +267,49 @@ TEST(ServerInput, BadSizesKeepOnlyTheAck)
 	ASSERT_TRUE(client.run_until([&] { return !client.timings.empty(); }, 2000));
 	ASSERT_TRUE(client.run_until(
 		[&] { return client.find_item(TG_ITEM_OWN, 0) && client.find_item(TG_ITEM_OWN, 0)[3] == 1; }, 2000));
+}
+
+TEST(ServerLoop, MissedTicksRunBackToBackWithTheirInputs)
+{
+	SERVER_PROCESS server;
+	ASSERT_TRUE(start_testserver(server));
+	TESTCLIENT client;
+	client.send_inputs = 0;
+	ASSERT_TRUE(connect_ingame(client, server));
+
+	/* one input for each of 40 coming ticks, all stored before the stall */
+	int tick = client.snapshot_tick();
+	int first = tick + 10, last = tick + 49;
+	for(int t = first; t <= last; t++)
+	{
+		int data[10] = {1000 + t, t};
+		client.send_input(tick, t, 40, data);
+	}
+	ASSERT_TRUE(client.run_until([&] { return client.timings.size() == 40; }, 2000));
+	int before = client.snapshot_tick();
+	size_t from = client.snaps.size();
+
+	/* the server stands still for 1.5 s (75 ticks) */
+	struct RESUME
+	{
+		int pid;
+		~RESUME() { kill(pid, SIGCONT); }
+	} resume = {server.pid()};
+	ASSERT_EQ(kill(server.pid(), SIGSTOP), 0);
+	thread_sleep(1500);
+	kill(server.pid(), SIGCONT);
+
+	/* its first pass runs every missed tick before the next snapshot */
+	ASSERT_TRUE(client.run_until([&] { return client.snaps.size() > from; }, 2000));
+	EXPECT_GE(client.snaps[from].tick, before + 60);
+	/* each of them with its own input */
+	ASSERT_TRUE(client.run_until([&] { return client.snapshot_tick() > last; }, 2000));
+	const int *own = client.find_item(TG_ITEM_OWN, 0);
+	const int *input = client.find_item(TG_ITEM_INPUT, 0);
+	ASSERT_NE(own, nullptr);
+	ASSERT_NE(input, nullptr);
+	EXPECT_EQ(own[2], 40);
+	EXPECT_EQ(input[0], last);
+	EXPECT_EQ(input[1], 1000 + last);
+	EXPECT_EQ(input[2], last);
 }
