@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,18 @@ inline bool rcon_login(TESTCLIENT &client, const char *password)
 {
 	client.send_rcon_auth(password);
 	return client.run_until([&] { return client.rcon_authed == 1; }, 3000);
+}
+
+/* A remote-console line from index from on in which the pattern is found. */
+inline bool has_rcon_match(const TESTCLIENT &client, const char *pattern, size_t from = 0)
+{
+	std::regex re(pattern);
+	for(size_t i = from; i < client.rcon_lines.size(); i++)
+	{
+		if(std::regex_search(client.rcon_lines[i], re))
+			return true;
+	}
+	return false;
 }
 
 /* Runs a remote-console line and waits for an output line holding text. */

@@ -108,9 +108,8 @@ TEST(ServerCommands, StatusKickAndBans)
 	/* status lists the clients in the game only */
 	size_t from = admin.rcon_lines.size();
 	EXPECT_TRUE(rcon_expect(admin, "status", "id=2 addr=127.0.0.3:"));
-	EXPECT_TRUE(admin.has_rcon_line("id=0 addr=127.0.0.1:", from));
-	EXPECT_TRUE(admin.has_rcon_line("name='admin' score=0", from));
-	EXPECT_TRUE(admin.has_rcon_line("id=1 addr=127.0.0.2:", from));
+	EXPECT_TRUE(has_rcon_match(admin, "\\]: id=0 addr=127\\.0\\.0\\.1:[1-9][0-9]* name='admin' score=0$", from));
+	EXPECT_TRUE(has_rcon_match(admin, "\\]: id=1 addr=127\\.0\\.0\\.2:[1-9][0-9]* name='test mox' score=0$", from));
 	EXPECT_FALSE(admin.has_rcon_line("id=3", from));
 
 	EXPECT_TRUE(rcon_expect(admin, "kick 9", "invalid client id"));
@@ -137,11 +136,11 @@ TEST(ServerCommands, StatusKickAndBans)
 	admin.send_rcon("ban nonsense");
 	EXPECT_TRUE(rcon_expect(admin, "bans", "3 ban(s)"));
 	EXPECT_FALSE(admin.has_rcon_line("banned", mark));
-	/* soonest expiry first */
-	EXPECT_TRUE(admin.has_rcon_line("#0 1.2.3.4 for ", mark));
-	EXPECT_TRUE(admin.has_rcon_line(" seconds", mark));
-	EXPECT_TRUE(admin.has_rcon_line("#1 127.0.0.2 for ", mark));
-	EXPECT_TRUE(admin.has_rcon_line("#2 5.6.7.8 for life", mark));
+	/* soonest expiry first, the time left in whole minutes and seconds */
+	EXPECT_TRUE(has_rcon_match(admin, "\\]: #0 1\\.2\\.3\\.4 for (9 minutes and [1-5]?[0-9]|10 minutes and 0) seconds$", mark));
+	EXPECT_TRUE(has_rcon_match(admin, "\\]: #1 127\\.0\\.0\\.2 for (29 minutes and [1-5]?[0-9]|30 minutes and 0) seconds$", mark));
+	EXPECT_TRUE(has_rcon_match(admin, "\\]: #2 5\\.6\\.7\\.8 for life$", mark));
+	EXPECT_TRUE(has_rcon_match(admin, "\\]: 3 ban\\(s\\)$", mark));
 
 	/* unban ignores the port like ban, and says when nothing matched */
 	EXPECT_TRUE(rcon_expect(admin, "unban 1.2.3.4:8303", "removing ban on 1.2.3.4"));
