@@ -158,6 +158,101 @@ TEST_F(World, ResetCharacterNeverDiesTwice)
 	EXPECT_TRUE(chr(a) && chr(b));
 }
 
+/* The character item: while paused the core itself with tick 0, else the
+   reckoning core; an emote ends at its stop tick, and an idle character
+   blinks for the last 4 ticks of every 250. */
+TEST_F(World, CharacterItem)
+{
+	ASSERT_TRUE(load(open_arena()));
+	int a = add_player("a");
+	make_ingame(a);
+	tick(3);
+	CHARACTER *c = chr(a);
+	ASSERT_TRUE(c);
+
+	const NETOBJ_CHARACTER *item = (const NETOBJ_CHARACTER *)snap_item(snap_for(a), NETOBJTYPE_CHARACTER, a);
+	ASSERT_TRUE(item);
+	EXPECT_EQ(item->tick, c->reckoning_tick);
+
+	game.world.paused = true;
+	tick();
+	c->core.pos = vec2(321, 123);
+	item = (const NETOBJ_CHARACTER *)snap_item(snap_for(a), NETOBJTYPE_CHARACTER, a);
+	ASSERT_TRUE(item);
+	EXPECT_EQ(item->tick, 0);
+	EXPECT_EQ(item->x, 321);
+	EXPECT_EQ(item->y, 123);
+	game.world.paused = false;
+
+	struct
+	{
+		int emote;
+		int stop_in;
+		int idle_for;
+		int shown;
+	} cases[] = {
+		{EMOTE_PAIN, 5, 0, EMOTE_PAIN},
+		{EMOTE_PAIN, -1, 0, EMOTE_NORMAL}, /* its time is over */
+		{EMOTE_NORMAL, -1, 245, EMOTE_NORMAL},
+		{EMOTE_NORMAL, -1, 246, EMOTE_BLINK},
+		{EMOTE_NORMAL, -1, 249, EMOTE_BLINK},
+		{EMOTE_NORMAL, -1, 250, EMOTE_NORMAL},
+		{EMOTE_ANGRY, 5, 246, EMOTE_ANGRY}, /* only a normal face blinks */
+	};
+	for(auto &t : cases)
+	{
+		/* one snapshot a tick */
+		tick();
+		c->set_emote(t.emote, server_tick() + t.stop_in);
+		c->last_action_tick = server_tick() - t.idle_for;
+		item = (const NETOBJ_CHARACTER *)snap_item(snap_for(a), NETOBJTYPE_CHARACTER, a);
+		ASSERT_TRUE(item);
+		EXPECT_EQ(item->emote, t.shown) << t.emote << " " << t.idle_for;
+	}
+}
+
+/* The jump and hook sounds of a character's movement: the player hears
+   its own jump and wall hook from its prediction, so they go to the others. */
+TEST_F(World, MovementSounds)
+{
+	ASSERT_TRUE(load(open_arena()));
+	int a = add_player("a");
+	tick();
+	ASSERT_TRUE(chr(a));
+	/* settle on the floor */
+	tick(30);
+	ASSERT_EQ(chr(a)->core.vel.y, 0.0f);
+
+	auto sound_mask = [&](int sound) {
+		for(int i = 0; i < game.events.num_events; i++)
+		{
+			const NETOBJ_SOUNDWORLD *ev = (const NETOBJ_SOUNDWORLD *)((const char *)game.events.data + game.events.offsets[i]);
+			if(game.events.types[i] == NETOBJTYPE_SOUNDWORLD && ev->soundid == sound)
+				return game.events.client_masks[i];
+		}
+		return 0;
+	};
+
+	NETOBJ_PLAYER_INPUT input = {};
+	input.target_y = -100;
+	input.jump = 1;
+	send_input(a, input);
+	tick();
+	EXPECT_EQ(sound_mask(SOUND_PLAYER_JUMP), cmask_all_except_one(a));
+
+	/* the hook up to the ceiling */
+	input.jump = 0;
+	input.hook = 1;
+	send_input(a, input);
+	int mask = 0;
+	for(int i = 0; i < 20 && !mask; i++)
+	{
+		tick();
+		mask = sound_mask(SOUND_HOOK_ATTACH_GROUND);
+	}
+	EXPECT_EQ(mask, cmask_all_except_one(a));
+}
+
 TEST_F(World, EventsOfTheGame)
 {
 	ASSERT_TRUE(load(open_arena()));
