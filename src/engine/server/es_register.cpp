@@ -185,7 +185,9 @@ void register_update_at(int64_t now)
 		register_first = 0;
 		if(now > register_state_start + freq)
 		{
-			if(register_count == REGISTER_MAX_REGISTRATIONS)
+			/* a confirmation can come before any master is chosen (late,
+			 * from one given up on): there is nobody to send heartbeats to */
+			if(register_count == REGISTER_MAX_REGISTRATIONS || register_registered_server < 0)
 				register_new_state_at(REGISTERSTATE_START, now);
 			else
 			{

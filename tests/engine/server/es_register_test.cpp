@@ -304,6 +304,30 @@ TEST(Register, GiveUpsAndStrangers)
 	config.sv_register = 1;
 }
 
+TEST(Register, ConfirmationBeforeAnyChoice)
+{
+	REGISTER_RIG rig;
+	ASSERT_TRUE(rig.setup({"127.0.0.1"}));
+	ASSERT_TRUE(rig.reach(REGISTERSTATE_QUERY_COUNT));
+	ASSERT_EQ(register_chosen_master(), -1);
+	/* a late confirmation (a master given up on, or a forged one) before
+	 * any master is chosen: registered, then heartbeats to nobody would
+	 * follow; the choice is made anew instead */
+	rig.send(0, SERVERBROWSE_FWOK);
+	rig.pass();
+	EXPECT_EQ(register_state(), REGISTERSTATE_REGISTERED);
+	rig.pass(1100);
+	rig.pass();
+	EXPECT_NE(register_state(), REGISTERSTATE_HEARTBEAT);
+	ASSERT_TRUE(rig.reach(REGISTERSTATE_QUERY_COUNT));
+	rig.send(0, SERVERBROWSE_COUNT, 4);
+	rig.pass();
+	ASSERT_EQ(register_state(), REGISTERSTATE_HEARTBEAT);
+	EXPECT_EQ(register_chosen_master(), 0);
+	rig.pass();
+	EXPECT_EQ(rig.drain(0, SERVERBROWSE_HEARTBEAT), 1);
+}
+
 TEST(Register, NoUsableMasters)
 {
 	REGISTER_RIG rig;
