@@ -72,6 +72,7 @@ TEST(ServerStart, RefusesToStart)
 		{{"sv_map nosuchmap"}, 0, "failed to load map. mapname='nosuchmap'"},
 		{{"sv_map ../maps/dm1"}, 0, "refusing map name '../maps/dm1'"},
 		{{"sv_map maps/dm1"}, 0, "failed to load map. mapname='maps/dm1'"},
+		{{"sv_map maps\\dm1"}, 0, "refusing map name 'maps\\dm1'"},
 		{{"sv_map " + std::string(70, 'a')}, 0, "refusing map name"},
 		{{"sv_bindaddr no-such-host.invalid"}, 0, "couldn't resolve bind address 'no-such-host.invalid'"},
 		{{}, first.port(), "couldn't open socket. port might already be in use"},

@@ -163,6 +163,7 @@ TEST(ServerCommands, RecordAndShutdown)
 
 	EXPECT_TRUE(rcon_expect(admin, "record ../escape", "refusing demo name '../escape'"));
 	EXPECT_TRUE(rcon_expect(admin, "record a/b", "refusing demo name 'a/b'"));
+	EXPECT_TRUE(rcon_expect(admin, "record a\\b", "refusing demo name 'a\\b'"));
 	EXPECT_TRUE(rcon_expect(admin, "record match", "Recording to"));
 	admin.run_for(500);
 	EXPECT_TRUE(rcon_expect(admin, "stoprecord", "Stopped recording"));
