@@ -144,7 +144,12 @@ void PLAYER::on_direct_input(NETOBJ_PLAYER_INPUT *input)
 	if(team >= 0 && (input->fire & 1))
 		spawning = true;
 	if(team == TEAM_SPECTATORS)
-		view_pos = vec2((float)input->target_x, (float)input->target_y);
+	{
+		/* far beyond any map, but the view must still truncate to ints
+		   where events and the position log use it */
+		const float limit = 1e9f;
+		view_pos = vec2(clamp((float)input->target_x, -limit, limit), clamp((float)input->target_y, -limit, limit));
+	}
 }
 
 void PLAYER::kill_character(int weapon)

@@ -3,6 +3,8 @@
 
 #include <engine/console.h>
 
+#include <climits>
+
 namespace {
 
 class Players : public GAME_FIXTURE
@@ -226,6 +228,15 @@ TEST_F(Players, TeamChangesAndSpectating)
 	tick(200);
 	EXPECT_FALSE(chr(a));
 	EXPECT_EQ(game.players[a]->view_pos, vec2(700, -20));
+	/* an aim at the ends of the ints still gives a view that fits them */
+	input.target_x = INT_MAX;
+	input.target_y = INT_MIN;
+	send_input(a, input);
+	console_execute_line("get_pos 0");
+	EXPECT_EQ(count_log("[Tele]: a pos: 1000000000 @ -1000000000"), 1);
+	input.target_x = 700;
+	input.target_y = -20;
+	send_input(a, input);
 
 	/* back within 3 seconds: refused; then fine, and the same team is no change */
 	set_team(a, 0);
