@@ -85,14 +85,14 @@ int main(int argc, char **argv)
 	bool ok = true;
 	for(const CONTENT_IMAGE &image : content_images)
 	{
-		const IMAGESPEC *spec = &data->images[image.image];
-		OUTPUT out{spec->filename, image.width, image.height, image.draw};
+		const IMAGESPEC *row = &data->images[image.image];
+		OUTPUT out{row->filename, image.width, image.height, image.draw};
 		if(image.cell)
 		{
-			const SPRITESET *set = spriteset_of(spec);
+			const SPRITESET *set = spriteset_of(row);
 			if(!set)
 			{
-				std::fprintf(stderr, "imagegen: '%s' has a cell size but no sprite set\n", spec->filename);
+				std::fprintf(stderr, "imagegen: '%s' has a cell size but no sprite set\n", row->filename);
 				return 1;
 			}
 			out.width = set->gridx * image.cell;
