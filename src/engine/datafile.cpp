@@ -532,8 +532,10 @@ DATAFILE_WRITER *datafile_create(const char *filename)
 
 int datafile_add_item(DATAFILE_WRITER *df, int type, int id, int size, const void *data)
 {
-	if(type < 0 || type > DATAFILE_MAX_TYPE || id < 0 || id > DATAFILE_MAX_ID || size < 0 || (size > 0 && !data) ||
-		df->num_items >= DATAFILE_MAX_ITEMS)
+	/* the reader refuses payloads that are not whole ints, so the writer
+	   never produces one */
+	if(type < 0 || type > DATAFILE_MAX_TYPE || id < 0 || id > DATAFILE_MAX_ID || size < 0 || size % 4 != 0 ||
+		(size > 0 && !data) || df->num_items >= DATAFILE_MAX_ITEMS)
 	{
 		dbg_msg("datafile", "item refused (type=%d id=%d size=%d count=%d)", type, id, size, df->num_items);
 		df->failed = true;

@@ -245,7 +245,7 @@ TEST(Datafile, WriterLimitsKeepTheOldFile)
 	std::vector<unsigned char> old = test_file_read(FILE_NAME);
 	int v = 1;
 
-	struct { int type, id, size; } refused[] = {{65535, 0, 4}, {-1, 0, 4}, {1, 65536, 4}, {1, -1, 4}, {1, 0, -4}};
+	struct { int type, id, size; } refused[] = {{65535, 0, 4}, {-1, 0, 4}, {1, 65536, 4}, {1, -1, 4}, {1, 0, -4}, {1, 0, 3}, {1, 0, 6}};
 	for(auto &r : refused)
 	{
 		DATAFILE_WRITER *w = datafile_create_path(FILE_NAME);
