@@ -582,6 +582,9 @@ int demorec_playback_set(float fraction)
 	playbackinfo.next_tick = -1;
 	playbackinfo.current_tick = -1;
 	playbackinfo.previous_tick = -1;
+	/* the reading below stops on the end-of-file pause, so it starts
+	   unpaused; a viewer who had paused stays paused at the new place */
+	int was_paused = playbackinfo.paused;
 	playbackinfo.paused = 0;
 
 	while(play_file && playbackinfo.previous_tick < wanted)
@@ -592,6 +595,8 @@ int demorec_playback_set(float fraction)
 			break;
 	}
 	demorec_playback_play();
+	if(was_paused)
+		playbackinfo.paused = 1;
 	return 0;
 }
 

@@ -211,6 +211,18 @@ TEST_F(DemoTest, SeekingAndClock)
 	thread_sleep(50);
 	demorec_playback_update();
 	EXPECT_EQ(info->current_tick, before);
+
+	// seeking a paused demo moves it and leaves it paused
+	ASSERT_EQ(demorec_playback_set(0.25f), 0);
+	EXPECT_EQ(info->paused, 1);
+	EXPECT_LE(info->previous_tick, 249);
+	before = info->current_tick;
+	thread_sleep(50);
+	demorec_playback_update();
+	EXPECT_EQ(info->current_tick, before);
+	demorec_playback_unpause();
+	ASSERT_EQ(demorec_playback_set(0.5f), 0);
+	EXPECT_EQ(info->paused, 0);
 }
 
 TEST_F(DemoTest, RefusesFilesThatAreNotDemos)
