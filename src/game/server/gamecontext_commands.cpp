@@ -62,6 +62,12 @@ static void con_tune(CONSOLE_ARGS *args, void *user)
 		dbg_msg("tuning", "%s changed to %.2f", name, value);
 		game.send_tuning_params(-1);
 	}
+	else if(float unchanged; tuning.get(name, &unchanged))
+	{
+		char line[256];
+		str_format(line, sizeof(line), "Value %s out of range for %s", console_arg_string(args, 1), name);
+		console_print(line);
+	}
 	else
 		console_print("No such tuning parameter");
 }

@@ -9,13 +9,24 @@
 #include <engine/server.h>
 #include <game/mapitems.h>
 
+#include <climits>
 #include <stdlib.h>
 
 static const int TEAM_COLORS[2] = {65387, 10223467};
 
+/* A negative length is no warmup; a huge one is cut where the tick count
+   still fits an int (the game object's field is non-negative). */
+static int warmup_ticks_for(int seconds)
+{
+	if(seconds <= 0)
+		return 0;
+	int tickspeed = server_tickspeed();
+	return min(seconds, INT_MAX / tickspeed) * tickspeed;
+}
+
 GAMECONTROLLER::GAMECONTROLLER()
 {
-	warmup = config.sv_warmup * server_tickspeed();
+	warmup = warmup_ticks_for(config.sv_warmup);
 	round_start_tick = server_tick();
 }
 
@@ -329,7 +340,7 @@ void GAMECONTROLLER::endround()
 
 void GAMECONTROLLER::do_warmup(int seconds)
 {
-	warmup = seconds * server_tickspeed();
+	warmup = warmup_ticks_for(seconds);
 }
 
 void GAMECONTROLLER::change_map(const char *to_map)

@@ -334,6 +334,50 @@ TEST_F(Players, ConsoleCommands)
 	EXPECT_EQ(game.controller->warmup_ticks(), 100);
 }
 
+/* Negative lengths are no warmup; huge ones stop where the ticks fit. */
+TEST_F(Players, WarmupLengthsStayInRange)
+{
+	const int longest = INT_MAX / 50 * 50;
+	struct
+	{
+		int seconds;
+		int ticks;
+	} cases[] = {{-2, 0}, {INT_MIN, 0}, {0, 0}, {3, 150}, {99999999, longest}, {INT_MAX, longest}};
+	for(auto &c : cases)
+	{
+		config.sv_warmup = c.seconds;
+		ASSERT_TRUE(load(open_arena()));
+		EXPECT_EQ(game.controller->warmup_ticks(), c.ticks) << "sv_warmup " << c.seconds;
+		mods_shutdown();
+		map_unload();
+
+		ASSERT_TRUE(load(open_arena()));
+		char line[64];
+		str_format(line, sizeof(line), "restart %d", c.seconds);
+		console_execute_line(line);
+		EXPECT_EQ(game.controller->warmup_ticks(), c.ticks) << line;
+		mods_shutdown();
+		map_unload();
+	}
+	config.sv_warmup = 0;
+}
+
+/* A known parameter with a value it cannot hold says so and keeps its value. */
+TEST_F(Players, TuneRefusesValuesItCannotHold)
+{
+	ASSERT_TRUE(load(open_arena()));
+	const char *lines[] = {"tune gravity 1e30", "tune gravity -1e30", "tune gravity nan", "tune gravity inf"};
+	for(const char *line : lines)
+	{
+		console_execute_line(line);
+		ASSERT_FALSE(printed().empty());
+		std::string value = std::string(line).substr(strlen("tune gravity "));
+		EXPECT_EQ(printed().back(), "Value " + value + " out of range for gravity") << line;
+		EXPECT_EQ(tuning.gravity.get(), 50) << line;
+	}
+	EXPECT_EQ(count_log("[tuning]: gravity changed"), 0);
+}
+
 TEST_F(Players, VoteOptionsKeepTheirOrder)
 {
 	GAMECONTEXT::VOTEOPTION *last = nullptr;
