@@ -59,9 +59,12 @@ static bool parse_time(const std::string &text, float *out)
 	return parse_number(text, 0.0f, out) && *out > 0.0f;
 }
 
-static bool parse_checkpoints(const std::string &line, float *times)
+/* A value that cannot be read costs only its own checkpoint, kept at 0 and
+   in its place so the later ones keep their numbers; returns how many. */
+static int parse_checkpoints(const std::string &line, int line_number, float *times)
 {
 	int count = 0;
+	int unreadable = 0;
 	size_t pos = 0;
 	while(count < RECORD_FILE_CHECKPOINTS)
 	{
@@ -72,12 +75,17 @@ static bool parse_checkpoints(const std::string &line, float *times)
 		size_t end = pos;
 		while(end < line.size() && line[end] != ' ' && line[end] != '\t')
 			end++;
-		if(!parse_number(line.substr(pos, end - pos), 0.0f, &times[RECORD_FIRST_CHECKPOINT + count]))
-			return false;
+		float *time = &times[RECORD_FIRST_CHECKPOINT + count];
+		if(!parse_number(line.substr(pos, end - pos), 0.0f, time))
+		{
+			*time = 0.0f;
+			dbg_msg("race", "checkpoint %d at line %d cannot be read, set to 0", RECORD_FIRST_CHECKPOINT + count, line_number);
+			unreadable++;
+		}
 		count++;
 		pos = end;
 	}
-	return true;
+	return unreadable;
 }
 
 namespace {
@@ -143,12 +151,8 @@ int recordfile_parse(const char *data, int size, bool with_checkpoints, std::vec
 			errors++;
 			continue;
 		}
-		if(with_checkpoints && !parse_checkpoints(checkpoints, record.checkpoint_times))
-		{
-			dbg_msg("race", "record at line %d has a checkpoint line that is not numbers, skipped", first_line);
-			errors++;
-			continue;
-		}
+		if(with_checkpoints)
+			errors += parse_checkpoints(checkpoints, lines.number, record.checkpoint_times);
 		if((int)out->size() >= RECORD_MAX_RECORDS)
 		{
 			dbg_msg("race", "more than %d records, the rest skipped", RECORD_MAX_RECORDS);

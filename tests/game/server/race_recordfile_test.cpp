@@ -110,11 +110,13 @@ TEST(RaceRecordFile, BadRecordsAreSkipped)
 		{"a\n12abc\nip\n", false, 0, 1},
 		{"a\n12\n", false, 0, 1},
 		{"a\n", false, 0, 1},
-		{"a\n1\nip\n1 x 3\nb\n2\nip\n4\n", true, 1, 1},
-		{"a\n1\nip\n1 -2\n", true, 0, 1},
+		/* an unreadable checkpoint value costs only that checkpoint */
+		{"a\n1\nip\n1 x 3\nb\n2\nip\n4\n", true, 2, 1},
+		{"a\n1\nip\n1 -2\n", true, 1, 1},
 		{"a\n1\nip\n", true, 0, 1},
-		/* a three-line file read as four-line one is garbage, not records */
-		{"a\n1\nip\nb\n2\nip\n", true, 0, 2},
+		/* a three-line file read as a four-line one: the first record with
+		   no checkpoints, the rest cut short */
+		{"a\n1\nip\nb\n2\nip\n", true, 1, 2},
 		/* more than 25 checkpoint values: the rest is ignored, even junk */
 		{"a\n1\nip\n1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 junk\n", true, 1, 0},
 		{"a\n1\nip\n\n", true, 1, 0},
@@ -133,6 +135,13 @@ TEST(RaceRecordFile, BadRecordsAreSkipped)
 	EXPECT_FLOAT_EQ(2.0f, out[0].checkpoint_times[18]);
 	EXPECT_FLOAT_EQ(3.0f, out[0].checkpoint_times[19]);
 	EXPECT_EQ(0.0f, out[0].checkpoint_times[20]);
+
+	out = parse("a\n1.5\nip\n1 nan 3\n", true);
+	ASSERT_EQ(1u, out.size());
+	EXPECT_FLOAT_EQ(1.5f, out[0].time);
+	EXPECT_FLOAT_EQ(1.0f, out[0].checkpoint_times[17]);
+	EXPECT_EQ(0.0f, out[0].checkpoint_times[18]);
+	EXPECT_FLOAT_EQ(3.0f, out[0].checkpoint_times[19]);
 }
 
 TEST(RaceRecordFile, WrittenTextReadsBackAsItself)
@@ -206,6 +215,20 @@ TEST_F(RaceRecordFileDisk, FileThatLoadedWithErrorsIsBackedUpOnce)
 	recordfile_wait();
 	EXPECT_EQ(damaged, dir.read("race1_record.dtb.bak"));
 	EXPECT_EQ("good\n1\nip\nmore\n3\n1.2.3.4\n", dir.read("race1_record.dtb"));
+}
+
+TEST_F(RaceRecordFileDisk, UnreadableCheckpointIsZeroAndLogged)
+{
+	dir.write("race1_record.dtb", "runner\n12.5\nip\n1 2.5.6 3 \n");
+	std::vector<PLAYER_SCORE> out;
+	EXPECT_EQ(1, recordfile_load(file.c_str(), true, &out));
+	ASSERT_EQ(1u, out.size());
+	EXPECT_STREQ("runner", out[0].name);
+	EXPECT_FLOAT_EQ(12.5f, out[0].time);
+	EXPECT_FLOAT_EQ(1.0f, out[0].checkpoint_times[17]);
+	EXPECT_EQ(0.0f, out[0].checkpoint_times[18]);
+	EXPECT_FLOAT_EQ(3.0f, out[0].checkpoint_times[19]);
+	EXPECT_TRUE(test_capture().logged_contains("checkpoint 18 at line 4 cannot be read, set to 0"));
 }
 
 TEST_F(RaceRecordFileDisk, QueuedSavesOfOneFileCoalesce)
