@@ -244,14 +244,17 @@ static CONSOLE_COMMAND dbg_dumpmem_command = {"dbg_dumpmem", "", CFGFLAG_CLIENT 
 static CONSOLE_COMMAND dbg_lognetwork_command = {"dbg_lognetwork", "", CFGFLAG_CLIENT | CFGFLAG_SERVER, con_dbg_lognetwork, nullptr, "Log the network", nullptr};
 
 /* The packet dumps blank the chunks that can carry a password: the
-   connect info (server password) and the remote-console login and lines.
-   Their ids are below 64, so each starts with the one byte id * 2 + 1. */
+   connect info (server password), the remote-console login and commands,
+   and the console's output, which answers a bare password variable with
+   its value. Their ids are below 64, so each starts with the one byte
+   id * 2 + 1. */
 int engine_chunk_is_secret(int flags, const unsigned char *data, int size)
 {
 	if(size < 1)
 		return 0;
 	const int first = data[0];
-	return first == SYSMSG_INFO * 2 + 1 || first == SYSMSG_RCON_CMD * 2 + 1 || first == SYSMSG_RCON_AUTH * 2 + 1;
+	return first == SYSMSG_INFO * 2 + 1 || first == SYSMSG_RCON_CMD * 2 + 1 || first == SYSMSG_RCON_AUTH * 2 + 1 ||
+	       first == SYSMSG_RCON_LINE * 2 + 1;
 }
 
 void engine_init(const char *appname)

@@ -407,7 +407,8 @@ TEST(Engine, PacketDumpsBlankOnlyChunksThatCanCarryPasswords)
 		int secret;
 	} cases[] = {
 		{SYSMSG_INFO * 2 + 1, 1}, {SYSMSG_RCON_AUTH * 2 + 1, 1}, {SYSMSG_RCON_CMD * 2 + 1, 1},
-		{SYSMSG_INPUT * 2 + 1, 0}, {SYSMSG_READY * 2 + 1, 0}, {SYSMSG_RCON_LINE * 2 + 1, 0},
+		{SYSMSG_RCON_LINE * 2 + 1, 1}, // "Value: ..." of a password variable
+		{SYSMSG_INPUT * 2 + 1, 0}, {SYSMSG_READY * 2 + 1, 0}, {SYSMSG_RCON_AUTH_STATUS * 2 + 1, 0},
 		{2 * 2, 0}, // a game message
 	};
 	for(const Case &c : cases)

@@ -3,6 +3,8 @@
  * hosts. */
 #include "blackbox.h"
 
+#include <game/testmap.h>
+
 #include <sys/stat.h>
 
 TEST(ServerRcon, NoPasswordSet)
@@ -56,6 +58,31 @@ TEST(ServerRcon, LoginCommandsAndMasking)
 	other.password = "topsecret2";
 	ASSERT_TRUE(connect_ingame(other, server));
 	EXPECT_TRUE(rcon_login(other, "topsecret3"));
+}
+
+/* Password variables asked for their value answer in the clear on the
+   console, but not in the packet dumps of either side. */
+TEST(ServerRcon, PacketDumpsHoldNoPassword)
+{
+	SERVER_PROCESS server;
+	ASSERT_TRUE(start_testserver(server, {"sv_rcon_password topsecret3", "password topsecret2",
+						 "sv_reserved_slots_pass topsecret1", "dbg_lognetwork"}));
+	TESTCLIENT client;
+	client.password = "topsecret2";
+	ASSERT_TRUE(connect_ingame(client, server));
+	ASSERT_TRUE(rcon_login(client, "topsecret3"));
+	EXPECT_TRUE(rcon_expect(client, "sv_rcon_password", "Value: topsecret3"));
+	EXPECT_TRUE(rcon_expect(client, "password", "Value: topsecret2"));
+	EXPECT_TRUE(rcon_expect(client, "sv_reserved_slots_pass", "Value: topsecret1"));
+	EXPECT_TRUE(rcon_expect(client, "echo done", "done"));
+
+	for(const char *name : {"network_sent.dat", "network_recv.dat"})
+	{
+		std::vector<unsigned char> dump = test_file_read((std::string(server.dir()) + "/.pellumbra/" + name).c_str());
+		EXPECT_GT(dump.size(), 1000u) << name;
+		std::string bytes(dump.begin(), dump.end());
+		EXPECT_EQ(bytes.find("topsecret"), std::string::npos) << name;
+	}
 }
 
 TEST(ServerRcon, ThreeFailuresBanTheAddress)
