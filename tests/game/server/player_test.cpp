@@ -141,6 +141,45 @@ TEST_F(Players, RespawnTimes)
 	}
 }
 
+/* The players tick after the world: the snapshot of the spawn tick carries
+   the character before its first deferred tick, and it must show where it
+   stands, not a zero core at the map's corner. */
+TEST_F(Players, SnapshotOfTheSpawnTickShowsTheSpawnedCore)
+{
+	ASSERT_TRUE(load({
+		"############",
+		"#..........#",
+		"#.S......S.#",
+		"############",
+	}));
+	int a = add_player("a");
+	int b = add_player("b");
+	make_ingame(a);
+	make_ingame(b);
+	for(int round = 0; round < 2; round++)
+	{
+		while(chr(a) && server_tick() < 400)
+		{
+			chr(a)->die(a, WEAPON_WORLD);
+			tick();
+		}
+		while(!chr(a) && server_tick() < 800)
+			tick();
+		ASSERT_TRUE(chr(a));
+		const vec2 spawned = chr(a)->pos;
+		for(int viewer : {a, b})
+		{
+			SNAPSHOT *snap = snap_for(viewer);
+			ASSERT_TRUE(snap);
+			const NETOBJ_CHARACTER *obj = (const NETOBJ_CHARACTER *)snap_item(snap, NETOBJTYPE_CHARACTER, a);
+			ASSERT_TRUE(obj) << viewer;
+			EXPECT_EQ(obj->tick, server_tick()) << viewer;
+			EXPECT_EQ(obj->x, (int)spawned.x) << viewer;
+			EXPECT_EQ(obj->y, (int)spawned.y) << viewer;
+		}
+	}
+}
+
 TEST_F(Players, OccupiedSpawnWaits)
 {
 	ASSERT_TRUE(load({

@@ -104,9 +104,11 @@ bool CHARACTER::spawn(PLAYER *owner, vec2 spawn_pos, int spawn_team)
 	core.pos = pos;
 	game.world.core.characters[player->client_id] = &core;
 
-	reckoning_tick = 0;
-	send_core = CHARACTER_CORE();
-	reckoning_core = CHARACTER_CORE();
+	/* the players tick after the world, so a character spawned there is
+	   snapped before its first deferred tick: it goes out as spawned */
+	reckoning_tick = server_tick();
+	send_core = core;
+	reckoning_core = core;
 
 	game.world.insert_entity(this);
 	alive = true;
