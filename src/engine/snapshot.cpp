@@ -556,12 +556,27 @@ void snapstorage_add(SNAP_STORAGE *ss, int tick, int64_t tagtime, int data_size,
 	ss->last = holder;
 }
 
-int snapstorage_get(SNAP_STORAGE *ss, int tick, int64_t *tagtime, SNAPSHOT **data, SNAPSHOT **altdata)
+/* Inputs and snapshots ask for recent ticks, and holders are added in tick
+   order: search from the newest end, then step back over equal ticks so the
+   first holder of the tick is the one found. */
+static SNAP_HOLDER *snapstorage_find(SNAP_STORAGE *ss, int tick)
 {
-	for(SNAP_HOLDER *holder = ss->first; holder; holder = holder->next)
+	for(SNAP_HOLDER *holder = ss->last; holder; holder = holder->prev)
 	{
 		if(holder->tick != tick)
 			continue;
+		while(holder->prev && holder->prev->tick == tick)
+			holder = holder->prev;
+		return holder;
+	}
+	return nullptr;
+}
+
+int snapstorage_get(SNAP_STORAGE *ss, int tick, int64_t *tagtime, SNAPSHOT **data, SNAPSHOT **altdata)
+{
+	SNAP_HOLDER *holder = snapstorage_find(ss, tick);
+	if(holder)
+	{
 		if(tagtime)
 			*tagtime = holder->tagtime;
 		if(data)

@@ -151,7 +151,8 @@ void snapstorage_purge_all(SNAP_STORAGE *ss);
 void snapstorage_purge_until(SNAP_STORAGE *ss, int tick);
 void snapstorage_add(SNAP_STORAGE *ss, int tick, int64_t tagtime, int data_size, const void *data, int create_alt);
 /* Fills the non-null outputs from the first holder with that tick and
-   returns the snapshot's size, or -1. */
+   returns the snapshot's size, or -1. Holders are added in tick order, so
+   the search starts at the newest. */
 int snapstorage_get(SNAP_STORAGE *ss, int tick, int64_t *tagtime, SNAPSHOT **data, SNAPSHOT **altdata);
 
 #endif

@@ -444,6 +444,15 @@ TEST(SnapStorage, KeepsSnapshotsByTick)
 	EXPECT_EQ(snapstorage_get(&storage, 12, nullptr, &data, &alt), (int)sizeof(blob));
 	EXPECT_EQ(alt, nullptr);
 	EXPECT_EQ(snapstorage_get(&storage, 20, nullptr, nullptr, nullptr), -1);
+	/* A tick stored twice (a snapshot completed again) finds its first copy,
+	   wherever the search starts. */
+	snapstorage_add(&storage, 14, 99, sizeof(blob), blob, 0);
+	snapstorage_add(&storage, 14, 98, sizeof(blob), blob, 0);
+	for(int tick : {10, 14})
+	{
+		EXPECT_EQ(snapstorage_get(&storage, tick, &tagtime, nullptr, nullptr), (int)sizeof(blob));
+		EXPECT_EQ(tagtime, tick * 1000);
+	}
 
 	snapstorage_purge_until(&storage, 13);
 	EXPECT_EQ(snapstorage_get(&storage, 12, nullptr, nullptr, nullptr), -1);
