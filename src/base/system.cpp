@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <pthread.h>
 #include <sched.h>
+#include <semaphore.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -361,6 +362,35 @@ void lock_destroy(LOCK lock)
 int lock_try(LOCK lock) { return pthread_mutex_trylock((pthread_mutex_t *)lock); }
 void lock_wait(LOCK lock) { pthread_mutex_lock((pthread_mutex_t *)lock); }
 void lock_release(LOCK lock) { pthread_mutex_unlock((pthread_mutex_t *)lock); }
+
+SEMAPHORE semaphore_create()
+{
+	sem_t *sem = (sem_t *)mem_alloc_debug("src/base/system.c", 0, sizeof(sem_t), 8);
+	if(!sem)
+		return nullptr;
+	if(sem_init(sem, 0, 0) != 0)
+	{
+		mem_free(sem);
+		return nullptr;
+	}
+	return (SEMAPHORE)sem;
+}
+
+void semaphore_destroy(SEMAPHORE sem)
+{
+	sem_destroy((sem_t *)sem);
+	mem_free(sem);
+}
+
+void semaphore_wait(SEMAPHORE sem)
+{
+	/* a signal handler run on this thread interrupts the wait */
+	while(sem_wait((sem_t *)sem) != 0 && errno == EINTR)
+	{
+	}
+}
+
+void semaphore_signal(SEMAPHORE sem) { sem_post((sem_t *)sem); }
 
 /* ---- time ---- */
 

@@ -89,6 +89,7 @@ FILE_HANDLE io_stderr();
 
 typedef struct THREAD_OPAQUE *THREAD;
 typedef struct LOCK_OPAQUE *LOCK;
+typedef struct SEMAPHORE_OPAQUE *SEMAPHORE;
 
 THREAD thread_create(void (*threadfunc)(void *), void *user);
 void thread_wait(THREAD thread);
@@ -102,6 +103,12 @@ void lock_destroy(LOCK lock);
 int lock_try(LOCK lock);
 void lock_wait(LOCK lock);
 void lock_release(LOCK lock);
+
+/* A counting semaphore: a waiting thread sleeps until another signals. */
+SEMAPHORE semaphore_create();
+void semaphore_destroy(SEMAPHORE sem);
+void semaphore_wait(SEMAPHORE sem);
+void semaphore_signal(SEMAPHORE sem);
 
 /* Monotonic microseconds: wall-clock steps must not burst or stall ticks. */
 int64_t time_get();

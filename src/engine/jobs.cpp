@@ -5,6 +5,7 @@ static void jobs_worker(void *user)
 	JOB_POOL *pool = (JOB_POOL *)user;
 	for(;;)
 	{
+		semaphore_wait(pool->queued);
 		lock_wait(pool->lock);
 		JOB_ITEM *job = pool->first_job;
 		if(job)
@@ -18,10 +19,7 @@ static void jobs_worker(void *user)
 		lock_release(pool->lock);
 
 		if(!job)
-		{
-			thread_sleep(10);
 			continue;
-		}
 		job->status.store(JOBSTATUS_RUNNING, std::memory_order_release);
 		job->result = job->func(job->func_data);
 		/* The caller may reuse the job as soon as it sees this. */
@@ -34,6 +32,12 @@ int jobs_initpool(JOB_POOL *pool, int num_threads)
 	pool->first_job = nullptr;
 	pool->last_job = nullptr;
 	pool->lock = lock_create();
+	pool->queued = semaphore_create();
+	if(!pool->lock || !pool->queued)
+	{
+		dbg_msg("jobs", "failed to create the pool's lock");
+		return 0;
+	}
 	for(int i = 0; i < num_threads; i++)
 	{
 		THREAD thread = thread_create(jobs_worker, pool);
@@ -64,6 +68,7 @@ int jobs_add(JOB_POOL *pool, JOB_ITEM *job, JOBFUNC func, void *data)
 		pool->first_job = job;
 	pool->last_job = job;
 	lock_release(pool->lock);
+	semaphore_signal(pool->queued);
 	return 0;
 }
 

@@ -1,6 +1,7 @@
 /* Job pool: worker threads that run queued functions one at a time, in the
- * order they were added. The caller owns each JOB_ITEM and keeps it alive,
- * unqueued, until its status is JOBSTATUS_DONE. Status and result are
+ * order they were added; an idle worker sleeps until a job is added. The
+ * caller owns each JOB_ITEM and keeps it alive, unqueued, until its status
+ * is JOBSTATUS_DONE. Status and result are
  * written by the worker and read by the polling thread: the status is an
  * atomic stored last (release) and read first (acquire), so a reader that
  * sees JOBSTATUS_DONE also sees the job's outputs.
@@ -36,6 +37,7 @@ struct JOB_POOL
 	LOCK lock;
 	JOB_ITEM *first_job;
 	JOB_ITEM *last_job;
+	SEMAPHORE queued; /* signalled once per added job; idle workers sleep on it */
 };
 
 int jobs_initpool(JOB_POOL *pool, int num_threads);

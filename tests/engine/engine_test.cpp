@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -269,6 +270,52 @@ TEST(Jobs, RunInOrderAndHostLookup)
 	EXPECT_EQ(good.addr.ip[0], 127);
 	EXPECT_EQ(bad.job.result, -1);
 	EXPECT_EQ(bad.addr.type, ADDRESS_NONE);
+}
+
+/* Context switches of one thread of this process so far. */
+static long thread_switches(long tid)
+{
+	std::string path = "/proc/self/task/" + std::to_string(tid) + "/status";
+	FILE *f = fopen(path.c_str(), "r");
+	if(!f)
+		return -1;
+	long total = 0;
+	char line[256];
+	while(fgets(line, sizeof(line), f))
+	{
+		long n = 0;
+		if(sscanf(line, "voluntary_ctxt_switches: %ld", &n) == 1 || sscanf(line, "nonvoluntary_ctxt_switches: %ld", &n) == 1)
+			total += n;
+	}
+	fclose(f);
+	return total;
+}
+
+/* An idle server must not be woken by its host-lookup worker: the worker
+   sleeps until a job is queued, and a job queued later still runs. */
+TEST(Jobs, AnIdleWorkerSleepsUntilAJobArrives)
+{
+	static JOB_POOL pool;
+	jobs_initpool(&pool, 1);
+	static JOB_ITEM job;
+	static long worker_tid = 0;
+	jobs_add(&pool, &job, [](void *) {
+		worker_tid = syscall(SYS_gettid);
+		return 1;
+	}, nullptr);
+	ASSERT_TRUE(wait_done(&job));
+	/* let the worker reach its wait */
+	thread_sleep(20);
+	const long before = thread_switches(worker_tid);
+	ASSERT_GE(before, 0);
+	thread_sleep(300);
+	EXPECT_LE(thread_switches(worker_tid) - before, 2) << "the worker woke while its queue was empty";
+
+	const int64_t queued = time_get();
+	jobs_add(&pool, &job, [](void *) { return 2; }, nullptr);
+	ASSERT_TRUE(wait_done(&job));
+	EXPECT_EQ(job.result, 2);
+	EXPECT_LT(time_get() - queued, time_freq()) << "a queued job waits for nothing";
 }
 
 TEST(Mastersrv, LoadSaveAndRefresh)
