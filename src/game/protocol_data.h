@@ -129,8 +129,8 @@ enum
 #define NETOBJ_FIELDS_PICKUP(INT, RANGE, RANGE_OR, ARRAY) \
 	INT(x) \
 	INT(y) \
-	RANGE(type, 0, 2147483647) \
-	RANGE(subtype, 0, 2147483647)
+	RANGE(type, 0, NUM_PICKUPS - 1) \
+	RANGE(subtype, 0, NUM_WEAPONS - 1)
 
 #define NETOBJ_FIELDS_FLAG(INT, RANGE, RANGE_OR, ARRAY) \
 	INT(x) \

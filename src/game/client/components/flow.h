@@ -1,0 +1,12 @@
+/* The flow grid: velocities that explosions and movement push into. The
+ * game never creates the grid, so every call on it does nothing. */
+#ifndef GAME_CLIENT_COMPONENTS_FLOW_H
+#define GAME_CLIENT_COMPONENTS_FLOW_H
+
+#include <game/client/component.h>
+
+class FLOW : public COMPONENT
+{
+};
+
+#endif
