@@ -371,9 +371,17 @@ int netchunk_check_size(const NET_CHUNK *chunk, const char *sys, const char *wha
 
 void netchunk_connless(NET_CHUNK *chunk, const NET_ADDRESS *addr, const NET_PACKET *packet)
 {
-	chunk->client_id = -1;
-	chunk->flags = NETSENDFLAG_CONNLESS;
-	chunk->address = *addr;
-	chunk->data_size = packet->data_size;
-	chunk->data = packet->chunk_data;
+	*chunk = netchunk_make_connless(addr, packet->chunk_data, packet->data_size);
+}
+
+NET_CHUNK netchunk_make_connless(const NET_ADDRESS *addr, const void *data, int size)
+{
+	NET_CHUNK chunk;
+	mem_zero(&chunk, sizeof(chunk));
+	chunk.client_id = -1;
+	chunk.flags = NETSENDFLAG_CONNLESS;
+	chunk.address = *addr;
+	chunk.data_size = size;
+	chunk.data = data;
+	return chunk;
 }

@@ -165,6 +165,8 @@ int seq_in_backroom(int sequence, int ack);
 // chunk that hands out a received connectionless packet.
 int netchunk_check_size(const NET_CHUNK *chunk, const char *sys, const char *what);
 void netchunk_connless(NET_CHUNK *chunk, const NET_ADDRESS *addr, const NET_PACKET *packet);
+// A connectionless chunk to send.
+NET_CHUNK netchunk_make_connless(const NET_ADDRESS *addr, const void *data, int size);
 
 // Address equality field by field (the record has padding bytes).
 int netaddr_equal(const NET_ADDRESS *a, const NET_ADDRESS *b);

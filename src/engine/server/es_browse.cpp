@@ -86,13 +86,7 @@ void server_browse_reset_limits()
 
 void server_send_connless(const NET_ADDRESS *addr, const void *data, int size)
 {
-	NET_CHUNK packet;
-	mem_zero(&packet, sizeof(packet));
-	packet.client_id = -1;
-	packet.address = *addr;
-	packet.flags = NETSENDFLAG_CONNLESS;
-	packet.data = data;
-	packet.data_size = size;
+	NET_CHUNK packet = netchunk_make_connless(addr, data, size);
 	netserver_send(net, &packet);
 }
 

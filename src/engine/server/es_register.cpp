@@ -57,13 +57,7 @@ static void register_send(const NET_ADDRESS *addr, const void *data, int size)
 {
 	if(!register_net)
 		return;
-	NET_CHUNK packet;
-	mem_zero(&packet, sizeof(packet));
-	packet.client_id = -1;
-	packet.address = *addr;
-	packet.flags = NETSENDFLAG_CONNLESS;
-	packet.data = data;
-	packet.data_size = size;
+	NET_CHUNK packet = netchunk_make_connless(addr, data, size);
 	netserver_send(register_net, &packet);
 }
 
