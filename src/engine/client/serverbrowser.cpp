@@ -169,11 +169,11 @@ static SERVERENTRY *browse_add(const NET_ADDRESS *addr)
 
 	mem_zero(entry, sizeof(*entry));
 	entry->addr = *addr;
-	entry->info.netaddr = *addr;
+	entry->info.address = *addr;
 	entry->info.latency = SERVERBROWSE_NO_LATENCY;
-	browse_addr_text(addr, entry->info.address, sizeof(entry->info.address));
+	browse_addr_text(addr, entry->info.address_text, sizeof(entry->info.address_text));
 	/* 0xAD sorts the placeholder after every plain name */
-	str_format(entry->info.name, sizeof(entry->info.name), "\xad%s", entry->info.address);
+	str_format(entry->info.name, sizeof(entry->info.name), "\xad%s", entry->info.address_text);
 	entry->info.favorite = client_serverbrowse_isfavorite(addr);
 
 	entry->next_ip = blist.buckets[addr->ip[0]];
@@ -261,8 +261,8 @@ static void browse_take_info(SERVERENTRY *entry, const SERVER_INFO *info, int64_
 	int favorite = entry->info.favorite;
 	int server_index = entry->info.server_index;
 	entry->info = *info;
-	entry->info.netaddr = entry->addr;
-	browse_addr_text(&entry->addr, entry->info.address, sizeof(entry->info.address));
+	entry->info.address = entry->addr;
+	browse_addr_text(&entry->addr, entry->info.address_text, sizeof(entry->info.address_text));
 	entry->info.favorite = favorite;
 	/* the sort gives the sorted index again; the arrival index stays */
 	entry->info.server_index = server_index;
@@ -423,7 +423,7 @@ int client_serverbrowse_parse_info(const void *data, int size, const NET_ADDRESS
 	reader_text(&reader, parsed.gametype, sizeof(parsed.gametype));
 	parsed.flags = reader_number(&reader, 0, INT_MAX);
 	parsed.progression = reader_number(&reader, 0, INT_MAX);
-	parsed.num_players = reader_number(&reader, 0, SERVERBROWSE_MAX_PLAYERS);
+	parsed.num_players = reader_number(&reader, 0, SERVER_INFO_MAX_PLAYERS);
 	parsed.max_players = reader_number(&reader, 0, INT_MAX);
 	for(int i = 0; i < parsed.num_players; i++)
 	{
@@ -435,8 +435,8 @@ int client_serverbrowse_parse_info(const void *data, int size, const NET_ADDRESS
 
 	std::stable_sort(parsed.players, parsed.players + parsed.num_players,
 		[](const SERVER_INFO_PLAYER &a, const SERVER_INFO_PLAYER &b) { return a.score > b.score; });
-	parsed.netaddr = *from;
-	browse_addr_text(from, parsed.address, sizeof(parsed.address));
+	parsed.address = *from;
+	browse_addr_text(from, parsed.address_text, sizeof(parsed.address));
 	*info = parsed;
 	*token = parsed_token;
 	return 0;

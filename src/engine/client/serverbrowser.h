@@ -20,6 +20,7 @@
 #define ENGINE_CLIENT_SERVERBROWSER_H
 
 #include <base/system.h>
+#include <engine/client.h>
 
 struct NET_CHUNK;
 struct NET_CLIENT;
@@ -44,14 +45,13 @@ enum
 	BROWSESORT_PROGRESSION = 4,
 	BROWSESORT_NUMPLAYERS = 5,
 
-	/* SERVER_INFO quicksearch_hit bits */
+	/* SERVER_INFO (engine/client.h) quicksearch_hit bits */
 	BROWSEQUICK_SERVERNAME = 1,
 	BROWSEQUICK_PLAYERNAME = 2,
 	BROWSEQUICK_MAPNAME = 4,
 
 	SERVER_FLAG_PASSWORD = 1,
 
-	SERVERBROWSE_MAX_PLAYERS = 16,
 	SERVERBROWSE_MAX_FAVORITES = 256,
 	/* A master's list beyond this is cut off with a log line. */
 	SERVERBROWSE_MAX_SERVERS = 10000,
@@ -59,33 +59,6 @@ enum
 	SERVERBROWSE_LAN_PORT_LAST = 8310,
 	/* latency of a server that has not answered */
 	SERVERBROWSE_NO_LATENCY = 999,
-};
-
-struct SERVER_INFO_PLAYER
-{
-	char name[48];
-	int score;
-};
-
-/* One server as the browser and the current connection know it. */
-struct SERVER_INFO
-{
-	int sorted_index; /* position in the filtered, sorted list */
-	int server_index; /* position in arrival order */
-	NET_ADDRESS netaddr;
-	int quicksearch_hit; /* BROWSEQUICK_ bits */
-	int progression;
-	int max_players;
-	int num_players;
-	int flags; /* SERVER_FLAG_ bits */
-	int favorite;
-	int latency; /* milliseconds */
-	char gametype[16];
-	char name[64];
-	char map[32];
-	char version[32];
-	char address[24]; /* "%d.%d.%d.%d:%d" */
-	SERVER_INFO_PLAYER players[SERVERBROWSE_MAX_PLAYERS];
 };
 
 /* The endpoint the requests go through and the client's net version (the

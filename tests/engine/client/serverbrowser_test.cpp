@@ -84,7 +84,7 @@ protected:
 		for(int i = 0; i < client_serverbrowse_num(); i++)
 		{
 			SERVER_INFO *info = client_serverbrowse_get(i);
-			if(netaddr_equal(&info->netaddr, &addr))
+			if(netaddr_equal(&info->address, &addr))
 				return info;
 		}
 		return nullptr;
@@ -178,8 +178,8 @@ TEST(BrowserParse, InfoReplies)
 	EXPECT_EQ(info.progression, 40);
 	EXPECT_EQ(info.num_players, 3);
 	EXPECT_EQ(info.max_players, 12);
-	EXPECT_STREQ(info.address, "127.0.0.9:8305");
-	EXPECT_TRUE(netaddr_equal(&info.netaddr, &from));
+	EXPECT_STREQ(info.address_text, "127.0.0.9:8305");
+	EXPECT_TRUE(netaddr_equal(&info.address, &from));
 	/* highest score first */
 	EXPECT_STREQ(info.players[0].name, "high");
 	EXPECT_STREQ(info.players[1].name, "mid");
@@ -278,7 +278,7 @@ TEST_F(BrowserTest, MasterListPacingAndTimeouts)
 	EXPECT_EQ(client_serverbrowse_num_requests(), 12);
 	SERVER_INFO *first = client_serverbrowse_get(0);
 	EXPECT_EQ(first->latency, 999);
-	EXPECT_EQ(std::string(first->name), "\xad" + std::string(first->address));
+	EXPECT_EQ(std::string(first->name), "\xad" + std::string(first->address_text));
 	EXPECT_EQ(first->server_index, 0);
 	/* listed twice, kept once */
 	feed(master, list, now);
@@ -445,7 +445,7 @@ TEST_F(BrowserTest, FiltersAndSortOrders)
 	/* server 5 never answers: placeholder name, 0 of 0 players, 999 */
 	EXPECT_STREQ(find(servers.peers[2]->address())->gametype, "TDM");
 
-	const std::string silent = "\xad" + std::string(find(servers.peers[5]->address())->address);
+	const std::string silent = "\xad" + std::string(find(servers.peers[5]->address())->address_text);
 	struct FILTER
 	{
 		const char *what;
@@ -555,7 +555,7 @@ TEST_F(BrowserTest, Favorites)
 	client_serverbrowse_refresh(BROWSETYPE_FAVORITES);
 	EXPECT_EQ(client_serverbrowse_num(), 3);
 	EXPECT_EQ(client_serverbrowse_num_requests(), 3);
-	EXPECT_TRUE(netaddr_equal(&client_serverbrowse_get(0)->netaddr, &addrs[1]));
+	EXPECT_TRUE(netaddr_equal(&client_serverbrowse_get(0)->address, &addrs[1]));
 	EXPECT_EQ(client_serverbrowse_get(2)->favorite, 1);
 	feed(master, browse_list_packet({browse_addr("127.0.0.8", 8303)}), now);
 	EXPECT_EQ(client_serverbrowse_num(), 3);
