@@ -5,13 +5,6 @@
 
 static DATAFILE_t *map = 0;
 
-enum
-{
-	/* far beyond any real map, small enough that sizes cannot overflow */
-	MAX_MAP_DIMENSION = 16384,
-	MAX_IMAGE_DIMENSION = 8192,
-};
-
 static int payload_size(DATAFILE_t *df, int index)
 {
 	return datafile_get_itemsize(df, index) - 8;
@@ -47,7 +40,7 @@ static bool check_images(DATAFILE_t *df, int *num_images)
 		}
 		if(img->external)
 			continue;
-		if(img->width <= 0 || img->height <= 0 || img->width > MAX_IMAGE_DIMENSION || img->height > MAX_IMAGE_DIMENSION ||
+		if(img->width <= 0 || img->height <= 0 || img->width > MAP_MAX_IMAGE_DIMENSION || img->height > MAP_MAX_IMAGE_DIMENSION ||
 			block_size(df, img->image_data) != img->width * img->height * 4)
 		{
 			dbg_msg("map", "image %d: pixel data does not match %dx%d", i, img->width, img->height);
@@ -115,7 +108,7 @@ static bool check_layers(DATAFILE_t *df, int num_images, int *num_game_layers)
 		{
 			MAPITEM_LAYER_TILEMAP *tmap = (MAPITEM_LAYER_TILEMAP *)layer;
 			if(size < (int)sizeof(MAPITEM_LAYER_TILEMAP) || tmap->width <= 0 || tmap->height <= 0 ||
-				tmap->width > MAX_MAP_DIMENSION || tmap->height > MAX_MAP_DIMENSION ||
+				tmap->width > MAP_MAX_DIMENSION || tmap->height > MAP_MAX_DIMENSION ||
 				block_size(df, tmap->data) != tmap->width * tmap->height * (int)sizeof(TILE))
 			{
 				dbg_msg("map", "tile layer %d: tiles do not match its size", i);

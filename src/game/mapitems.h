@@ -74,6 +74,11 @@ enum
 
 	/* (1 << 16) + 60: a game layer stored before entity tiles were offset */
 	TILEMAP_VERSION_OLD_ENTITIES = (1 << 16) + 60,
+
+	/* The largest layer side and embedded image side a map may have: far
+	   beyond any real map, small enough that no size overflows an int. */
+	MAP_MAX_DIMENSION = 16384,
+	MAP_MAX_IMAGE_DIMENSION = 8192,
 };
 
 struct POINT
