@@ -7,7 +7,7 @@ SUDO=""
 PKGS="build-essential cmake ninja-build pkg-config g++-multilib clang libclang-rt-14-dev llvm \
  googletest libgtest-dev libbenchmark-dev \
  zlib1g-dev libsdl1.2-compat-dev libgl-dev libglu1-mesa-dev libwavpack-dev libpng-dev \
- libfreetype-dev libfreetype-dev:i386 fonts-dejavu-core xvfb xauth libgl1-mesa-dri \
+ libfreetype-dev libfreetype-dev:i386 fonts-dejavu-core xvfb xauth xdotool libgl1-mesa-dri \
  zlib1g-dev:i386 libsdl1.2-compat-dev:i386 libgl-dev:i386 libglu1-mesa-dev:i386 \
  libwavpack-dev:i386 libpng-dev:i386"
 missing=""

@@ -4,6 +4,7 @@
 
 #include <engine/config.h>
 #include <engine/engine.h>
+#include <engine/packer.h>
 
 static HUFFMAN_STATE huffmanstate;
 static FILE_HANDLE datalog_sent = nullptr;
@@ -367,6 +368,18 @@ int netchunk_check_size(const NET_CHUNK *chunk, const char *sys, const char *wha
 		return 1;
 	dbg_msg(sys, "%s payload too big. %d. dropping %s", what, chunk->data_size, what);
 	return 0;
+}
+
+void netchunk_from_msg(NET_CHUNK *chunk, int client_id, const MSG_INFO *info)
+{
+	mem_zero(chunk, sizeof(*chunk));
+	chunk->client_id = client_id;
+	chunk->data = info->data;
+	chunk->data_size = info->size;
+	if(info->flags & MSGFLAG_VITAL)
+		chunk->flags |= NETSENDFLAG_VITAL;
+	if(info->flags & MSGFLAG_FLUSH)
+		chunk->flags |= NETSENDFLAG_FLUSH;
 }
 
 void netchunk_connless(NET_CHUNK *chunk, const NET_ADDRESS *addr, const NET_PACKET *packet)

@@ -167,6 +167,10 @@ int netchunk_check_size(const NET_CHUNK *chunk, const char *sys, const char *wha
 void netchunk_connless(NET_CHUNK *chunk, const NET_ADDRESS *addr, const NET_PACKET *packet);
 // A connectionless chunk to send.
 NET_CHUNK netchunk_make_connless(const NET_ADDRESS *addr, const void *data, int size);
+// The chunk that carries a finished message (engine/packer.h): its vital
+// and flush message flags become the chunk's.
+struct MSG_INFO;
+void netchunk_from_msg(NET_CHUNK *chunk, int client_id, const MSG_INFO *info);
 
 // Address equality field by field (the record has padding bytes).
 int netaddr_equal(const NET_ADDRESS *a, const NET_ADDRESS *b);

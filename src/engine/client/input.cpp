@@ -24,6 +24,7 @@ static unsigned char input_state[2][INPUT_TABLE_SIZE];
 static unsigned char input_count[2][INPUT_TABLE_SIZE][2]; /* presses, releases */
 static int input_current = 0;
 static int input_grabbed = 0;
+static int window_closed = 0;
 
 static int64_t last_release = 0;
 static int64_t release_delta = INT64_MAX;
@@ -145,8 +146,10 @@ void inp_update()
 			flags = INPFLAG_PRESS;
 			break;
 		case SDL_QUIT:
-			/* closing the window ends the program on the spot */
-			exit(0);
+			/* the frame loop quits the normal way: settings are saved and
+			 * a recording or a download is closed */
+			window_closed = 1;
+			break;
 		default:
 			break;
 		}
@@ -156,6 +159,7 @@ void inp_update()
 }
 
 int inp_num_events() { return num_events; }
+int inp_window_closed() { return window_closed; }
 
 INPUT_EVENT inp_get_event(int index)
 {

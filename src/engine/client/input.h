@@ -40,6 +40,8 @@ struct INPUT_EVENT
 
 void inp_init();
 void inp_update();
+/* 1 once the window was asked to close. */
+int inp_window_closed();
 
 int inp_num_events();
 INPUT_EVENT inp_get_event(int index);

@@ -2,16 +2,7 @@
 #include <engine/config.h>
 #include <engine/console.h>
 #include <engine/engine.h>
-
-/* Every saved variable, then the lines of the client's other parts, into a
- * fresh settings.cfg. */
-static void client_write_settings()
-{
-	if(engine_config_write_start() != 0)
-		return;
-	config_save();
-	engine_config_write_stop();
-}
+#include <engine/client/ec_client.h>
 
 int main(int argc, char **argv)
 {
@@ -22,13 +13,13 @@ int main(int argc, char **argv)
 	config_set_table(CFGTABLE_CLIENT);
 	engine_init("Pellumbra");
 
-	/* The client engine's and the game's commands are registered here,
-	 * before the command line runs. */
+	client_register_commands();
+	modc_console_init();
 
 	engine_parse_arguments(argc, argv);
 	console_execute_file("settings.cfg");
 
-	/* client_run goes here. */
+	client_run();
 
 	client_write_settings();
 	return 0;

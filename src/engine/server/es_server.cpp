@@ -72,14 +72,7 @@ int server_send_msg(int client_id)
 	}
 
 	NET_CHUNK packet;
-	mem_zero(&packet, sizeof(packet));
-	packet.client_id = client_id;
-	packet.data = info->data;
-	packet.data_size = info->size;
-	if(info->flags & MSGFLAG_VITAL)
-		packet.flags |= NETSENDFLAG_VITAL;
-	if(info->flags & MSGFLAG_FLUSH)
-		packet.flags |= NETSENDFLAG_FLUSH;
+	netchunk_from_msg(&packet, client_id, info);
 
 	if(!(info->flags & MSGFLAG_NORECORD))
 		demorec_record_message(info->data, info->size);
