@@ -418,12 +418,6 @@ void client_versionupdate()
 	cls.version_state = VERSION_QUERY_SENT;
 	cls.version_addr = cls.version_lookup.addr;
 	cls.version_addr.port = VERSIONSRV_PORT;
-	NET_CHUNK packet;
-	mem_zero(&packet, sizeof(packet));
-	packet.client_id = -1;
-	packet.address = cls.version_addr;
-	packet.flags = NETSENDFLAG_CONNLESS;
-	packet.data = VERSIONSRV_GETVERSION;
-	packet.data_size = sizeof(VERSIONSRV_GETVERSION);
+	NET_CHUNK packet = netchunk_make_connless(&cls.version_addr, VERSIONSRV_GETVERSION, sizeof(VERSIONSRV_GETVERSION));
 	netclient_send(cls.net, &packet);
 }
