@@ -17,8 +17,6 @@
 
 #include <base/system.h>
 #include <engine/snapshot.h>
-/* SERVER_INFO */
-#include <engine/client/serverbrowser.h>
 
 enum CLIENTSTATE
 {
@@ -36,6 +34,36 @@ enum
 	SNAP_PREV = 1,
 
 	CLIENT_DEFAULT_PORT = 8303,
+	SERVER_INFO_MAX_PLAYERS = 16,
+};
+
+/* One player line of a server's info reply. */
+struct SERVER_INFO_PLAYER
+{
+	char name[48];
+	int score;
+};
+
+/* What the server browser knows of one server, and what the client keeps
+ * of the server it is connected to. */
+struct SERVER_INFO
+{
+	int sorted_index;
+	int server_index;
+	NET_ADDRESS address;
+	int quicksearch_hit; /* 1 name, 2 a player's name, 4 map */
+	int progression;
+	int max_players;
+	int num_players;
+	int flags; /* 1: password required */
+	int favorite;
+	int latency; /* milliseconds */
+	char gametype[16];
+	char name[64];
+	char map[32];
+	char version[32];
+	char address_text[24];
+	SERVER_INFO_PLAYER players[SERVER_INFO_MAX_PLAYERS];
 };
 
 /* What the demo player bar reads; refreshed at each call. */
