@@ -240,6 +240,7 @@ int map_load(const char *mapname)
 }
 
 void *map_get_data(int index) { return map ? datafile_get_data(map, index) : 0; }
+int map_get_data_size(int index) { return map ? datafile_get_datasize(map, index) : -1; }
 void *map_get_data_swapped(int index) { return map ? datafile_get_data_swapped(map, index) : 0; }
 void map_unload_data(int index)
 {

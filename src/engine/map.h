@@ -24,6 +24,8 @@ int map_is_loaded();
 int map_load(const char *mapname);
 
 void *map_get_data(int index);
+/* uncompressed size of a block, -1 without a map or for a bad index */
+int map_get_data_size(int index);
 void *map_get_data_swapped(int index);
 void map_unload_data(int index);
 void *map_get_item(int index, int *type, int *id);

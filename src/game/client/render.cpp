@@ -2,7 +2,6 @@
 
 #include <engine/client/graphics.h>
 #include <engine/config.h>
-#include <game/protocol.h>
 
 #include <cmath>
 

@@ -20,6 +20,7 @@
 
 #include <game/content.h>
 #include <game/mapitems.h>
+#include <game/protocol.h>
 #include <game/vmath.h>
 
 enum

@@ -6,6 +6,7 @@
 #define TESTS_ENGINE_CLIENT_CLIENT_TEST_ENV_H
 
 #include <base/system.h>
+#include <engine/client/image.h>
 #include <engine/config.h>
 #include <engine/engine.h>
 
@@ -56,6 +57,35 @@ inline bool client_test_logged(const std::string &text)
 			return true;
 	return false;
 }
+
+/* A screenshot (or any RGBA image) read back for measuring. */
+struct PICTURE
+{
+	IMAGE_INFO img = {};
+	PICTURE() = default;
+	PICTURE(const PICTURE &) = delete;
+	PICTURE(PICTURE &&o) : img(o.img) { o.img.data = nullptr; }
+	~PICTURE()
+	{
+		if(img.data)
+			mem_free(img.data);
+	}
+	bool valid() const { return img.data != nullptr; }
+	const unsigned char *at(int x, int y) const
+	{
+		return (const unsigned char *)img.data + ((size_t)y * img.width + x) * 4;
+	}
+	/* pixels of the rectangle for which the test holds */
+	template<typename TEST>
+	int count(int x0, int y0, int x1, int y1, TEST test) const
+	{
+		int n = 0;
+		for(int y = y0; y < y1; y++)
+			for(int x = x0; x < x1; x++)
+				n += test(at(x, y)) ? 1 : 0;
+		return n;
+	}
+};
 
 /* "Suite.Test" of the running test */
 inline std::string client_test_name()

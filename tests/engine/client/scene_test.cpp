@@ -25,32 +25,6 @@ namespace {
 
 const int BG[3] = {51, 64, 89};
 
-struct PICTURE
-{
-	IMAGE_INFO img = {};
-	PICTURE() = default;
-	PICTURE(const PICTURE &) = delete;
-	~PICTURE()
-	{
-		if(img.data)
-			mem_free(img.data);
-	}
-	const unsigned char *at(int x, int y) const
-	{
-		return (const unsigned char *)img.data + ((size_t)y * img.width + x) * 4;
-	}
-	/* pixels of the rectangle for which the test holds */
-	template<typename TEST>
-	int count(int x0, int y0, int x1, int y1, TEST test) const
-	{
-		int n = 0;
-		for(int y = y0; y < y1; y++)
-			for(int x = x0; x < x1; x++)
-				n += test(at(x, y)) ? 1 : 0;
-		return n;
-	}
-};
-
 struct MEAN
 {
 	double c[3];

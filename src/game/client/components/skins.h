@@ -1,16 +1,30 @@
-/* Skins: the skin images by name and index, and the packed player
- * colours as RGBA. Its slot stands ready; loading the skin images is not
- * built yet, so the table stays empty and every lookup falls back to a
- * skin without textures. */
+/* The skins: every "skins/<name>.png" of the working, save and data directories,
+ * loaded once at start-up, each as it is and as a recolourable grey copy
+ * whose body shades centre on 192, so a player's colour multiplies in.
+ *
+ * Body: the 96 x 96 pixels at the top left of the image; a pixel is part of
+ * it when its alpha is above 128 (every pixel of an image without alpha).
+ * Player colours are packed as hue << 16 | saturation << 8 | lightness, each
+ * 0 to 255, the lightness mapped to 0.5 to 1.
+ */
 #ifndef GAME_CLIENT_COMPONENTS_SKINS_H
 #define GAME_CLIENT_COMPONENTS_SKINS_H
 
+#include <engine/client/image.h>
 #include <game/client/component.h>
 #include <game/vmath.h>
 
 class SKINS : public COMPONENT
 {
 public:
+	enum
+	{
+		MAX_SKINS = 256,
+		BODY_SIZE = 96,
+		/* the body's dominant grey becomes this */
+		BODY_GREY_TARGET = 192,
+	};
+
 	struct SKIN
 	{
 		int org_texture;
@@ -19,24 +33,26 @@ public:
 		vec3 blood_color;
 	};
 
-	enum
-	{
-		MAX_SKINS = 256,
-	};
-
-	void init() {}
+	/* lists the skins folders and loads what is there */
+	void init();
 	int num() const { return num_skins; }
-	/* the skin at index modulo num(); a skin without textures when none */
+	/* index modulo num; the built-in placeholder while none is loaded */
 	const SKIN *get(int index) const;
-	/* the first skin of that name, or -1 */
+	/* the first skin of exactly that name, -1 when none */
 	int find(const char *name) const;
-	/* packed hue (bits 16 up), saturation (8-15), lightness (0-7) as RGBA;
-	   the lightness maps to 0.5..1 */
 	static vec4 get_color(int value);
 
+	/* Turns a skin image into its recolourable form in place and returns
+	   the blood colour of its body. */
+	static vec3 recolor(IMAGE_INFO *img);
+
 private:
+	static void skinscan(const char *name, int is_dir, void *user);
+	void load(const char *name);
+
 	SKIN skins[MAX_SKINS];
 	int num_skins = 0;
+	SKIN placeholder = {-1, -1, "default", vec3(1, 1, 1)};
 };
 
 #endif
