@@ -53,11 +53,8 @@ static bool setup()
 	NET_ADDRESS bind = {};
 	net_addr_from_str(&bind, "127.0.0.1");
 	bind.port = 0;
-	net = netserver_open(MAX_CLIENTS, 0, bind);
-	if(!net)
+	if(server_open_network(bind, MAX_CLIENTS) != 0)
 		return false;
-	for(auto &c : clients)
-		snapstorage_init(&c.snapshots);
 	mods_console_init();
 	DATAFILE_t *df = map_open(PELLUMBRA_DATA_DIR "/maps/dm1.map");
 	if(!df)
@@ -68,9 +65,10 @@ static bool setup()
 
 static void join(int cid)
 {
-	clients[cid].state = SRVCLIENT_STATE_INGAME;
-	clients[cid].snap_rate = SRVCLIENT_SNAPRATE_FULL;
-	str_format(clients[cid].name, sizeof(clients[cid].name), "fuzz%d", cid);
+	char name[MAX_CLIENT_NAME];
+	str_format(name, sizeof(name), "fuzz%d", cid);
+	server_slot_set_up(cid, SRVCLIENT_STATE_INGAME, name);
+	server_slot_set_snap_rate(cid, SRVCLIENT_SNAPRATE_FULL);
 	mods_connected(cid);
 	mods_client_enter(cid);
 }
@@ -78,8 +76,7 @@ static void join(int cid)
 static void leave(int cid)
 {
 	mods_client_drop(cid);
-	clients[cid].state = SRVCLIENT_STATE_EMPTY;
-	snapstorage_purge_all(&clients[cid].snapshots);
+	server_slot_clear(cid);
 }
 
 static void send_message(READER *r)
@@ -125,7 +122,7 @@ static void send_message(READER *r)
 	memcpy(bytes, info->data, size);
 	int system = 0;
 	int msg = msg_unpack_start(bytes, size, &system);
-	if(!system && clients[cid].state != SRVCLIENT_STATE_EMPTY)
+	if(!system && srv.run.clients[cid].state != SRVCLIENT_STATE_EMPTY)
 		mods_message(msg, cid);
 	else if(!system)
 		mods_message(msg, EMPTY_SLOT);
@@ -137,7 +134,7 @@ static void send_input(READER *r)
 	int input[MAX_INPUT_SIZE] = {0};
 	for(int i = 0; i < 10; i++)
 		input[i] = r->byte() < 128 ? r->byte() % 5 - 2 : r->integer();
-	if(clients[cid].state == SRVCLIENT_STATE_EMPTY)
+	if(srv.run.clients[cid].state == SRVCLIENT_STATE_EMPTY)
 		return;
 	if(r->byte() & 1)
 		mods_client_predicted_input(cid, input);
@@ -151,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	if(!ready)
 		return 0;
 
-	current_tick = 0;
+	server_map_clear();
 	snap_timeout_ids();
 	mods_init();
 	for(int i = 0; i < NUM_PLAYERS; i++)
@@ -172,19 +169,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		case 3:
 			for(int n = r.byte() % 8; n >= 0; n--)
 			{
-				current_tick++;
+				server_advance_tick();
 				mods_tick();
 			}
 			break;
 		case 4:
-			for(auto &c : clients)
-				c.snap_rate = SRVCLIENT_SNAPRATE_FULL;
+			for(int i = 0; i < MAX_CLIENTS; i++)
+				server_slot_set_snap_rate(i, SRVCLIENT_SNAPRATE_FULL);
 			server_do_snap();
 			break;
 		case 5:
 		{
 			int cid = r.byte() % NUM_PLAYERS;
-			if(clients[cid].state == SRVCLIENT_STATE_EMPTY)
+			if(srv.run.clients[cid].state == SRVCLIENT_STATE_EMPTY)
 				join(cid);
 			else
 				leave(cid);
@@ -195,7 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
 	for(int i = 0; i < MAX_CLIENTS; i++)
 	{
-		if(clients[i].state != SRVCLIENT_STATE_EMPTY)
+		if(srv.run.clients[i].state != SRVCLIENT_STATE_EMPTY)
 			leave(i);
 	}
 	mods_shutdown();

@@ -22,29 +22,29 @@ static void pump()
 	netclient_update(client);
 	while(netclient_recv(client, &chunk))
 		;
-	netserver_update(net);
-	while(netserver_recv(net, &chunk))
+	netserver_update(srv.run.net);
+	while(netserver_recv(srv.run.net, &chunk))
 		;
 }
 
 static bool connect_slot()
 {
 	NET_BAN_INFO info;
-	while(netserver_ban_get(net, 0, &info))
-		netserver_ban_remove(net, info.addr);
-	if(clients[0].state != SRVCLIENT_STATE_EMPTY)
+	while(netserver_ban_get(srv.run.net, 0, &info))
+		netserver_ban_remove(srv.run.net, info.addr);
+	if(srv.run.clients[0].state != SRVCLIENT_STATE_EMPTY)
 		return true;
 	netclient_disconnect(client, "again");
 	NET_ADDRESS addr = {};
 	net_addr_from_str(&addr, "127.0.0.1");
 	addr.port = (unsigned short)server_port;
 	netclient_connect(client, &addr);
-	for(int i = 0; i < 200 && !(clients[0].state != SRVCLIENT_STATE_EMPTY && netclient_state(client) == NETSTATE_ONLINE); i++)
+	for(int i = 0; i < 200 && !(srv.run.clients[0].state != SRVCLIENT_STATE_EMPTY && netclient_state(client) == NETSTATE_ONLINE); i++)
 	{
 		pump();
-		net_socket_read_wait(netserver_socket(net), 1);
+		net_socket_read_wait(netserver_socket(srv.run.net), 1);
 	}
-	return clients[0].state != SRVCLIENT_STATE_EMPTY;
+	return srv.run.clients[0].state != SRVCLIENT_STATE_EMPTY;
 }
 
 static bool setup()
@@ -60,12 +60,12 @@ static bool setup()
 	snap_init_id();
 	for(unsigned i = 0; i < sizeof(map_bytes); i++)
 		map_bytes[i] = (unsigned char)(i * 7);
-	current_map_data = map_bytes;
-	current_map_size = sizeof(map_bytes);
+	srv.map.data = map_bytes;
+	srv.map.size = sizeof(map_bytes);
 
 	NET_ADDRESS bind = {};
 	net_addr_from_str(&bind, "127.0.0.1");
-	for(int port = 41000; port < 42000 && !net; port++)
+	for(int port = 41000; port < 42000 && !srv.run.net; port++)
 	{
 		bind.port = (unsigned short)port;
 		if(server_open_network(bind, 2) == 0)
@@ -74,7 +74,7 @@ static bool setup()
 	NET_ADDRESS any = {};
 	net_addr_from_str(&any, "127.0.0.1");
 	client = netclient_open(any, 0);
-	return net && client;
+	return srv.run.net && client;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
@@ -83,9 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
 	if(!ready || size < 2 || size > 2048 || !connect_slot())
 		return 0;
 
-	clients[0].state = SRVCLIENT_STATE_AUTH + data[0] % 4;
-	clients[0].authed = data[1] & 1;
-	clients[0].rcon_failures = 0;
+	/* a fresh slot each run, in the state the input asks for */
+	server_slot_set_up(0, SRVCLIENT_STATE_AUTH + data[0] % 4, "");
+	server_slot_set_authed(0, data[1] & 1);
 
 	unsigned char chunk_data[2048];
 	memcpy(chunk_data, data + 2, size - 2);

@@ -87,7 +87,7 @@ void server_browse_reset_limits()
 void server_send_connless(const NET_ADDRESS *addr, const void *data, int size)
 {
 	NET_CHUNK packet = netchunk_make_connless(addr, data, size);
-	netserver_send(net, &packet);
+	netserver_send(srv.run.net, &packet);
 }
 
 static void pack_number(PACKER *packer, int value, int limit)
@@ -102,10 +102,10 @@ void server_send_serverinfo(const NET_ADDRESS *addr, int token)
 	int players = 0;
 	for(int i = 0; i < MAX_CLIENTS; i++)
 	{
-		if(clients[i].state != SRVCLIENT_STATE_EMPTY)
+		if(srv.run.clients[i].state != SRVCLIENT_STATE_EMPTY)
 			players++;
 	}
-	int max_players = netserver_max_clients(net) - config.sv_reserved_slots;
+	int max_players = netserver_max_clients(srv.run.net) - config.sv_reserved_slots;
 	if(max_players < players)
 		max_players = players;
 
@@ -122,17 +122,17 @@ void server_send_serverinfo(const NET_ADDRESS *addr, int token)
 	packer_add_string(&packer, mods_version(), 32);
 	packer_add_string(&packer, config.sv_name, 64);
 	packer_add_string(&packer, config.sv_map, 32);
-	packer_add_string(&packer, browseinfo_gametype, 16);
+	packer_add_string(&packer, srv.run.browse_gametype, 16);
 	packer_add_string(&packer, config.password[0] ? "1" : "0", 2);
-	pack_number(&packer, browseinfo_progression, 4);
+	pack_number(&packer, srv.run.browse_progression, 4);
 	pack_number(&packer, players, 3);
 	pack_number(&packer, max_players, 3);
 	for(int i = 0; i < MAX_CLIENTS; i++)
 	{
-		if(clients[i].state == SRVCLIENT_STATE_EMPTY)
+		if(srv.run.clients[i].state == SRVCLIENT_STATE_EMPTY)
 			continue;
-		packer_add_string(&packer, clients[i].name, 48);
-		pack_number(&packer, clients[i].score, 6);
+		packer_add_string(&packer, srv.run.clients[i].name, 48);
+		pack_number(&packer, srv.run.clients[i].score, 6);
 	}
 	if(packer.error)
 		return;
@@ -159,10 +159,10 @@ static void server_process_connless(NET_CHUNK *packet, int64_t now)
 
 void server_pump_network()
 {
-	netserver_update(net);
+	netserver_update(srv.run.net);
 	int64_t now = time_get();
 	NET_CHUNK packet;
-	while(netserver_recv(net, &packet))
+	while(netserver_recv(srv.run.net, &packet))
 	{
 		if(packet.client_id == -1)
 			server_process_connless(&packet, now);

@@ -19,12 +19,12 @@ enum
 
 int server_ban_add(int seconds, NET_ADDRESS addr)
 {
-	return netserver_ban_add(net, seconds, addr);
+	return netserver_ban_add(srv.run.net, seconds, addr);
 }
 
 int server_ban_remove(NET_ADDRESS addr)
 {
-	return netserver_ban_remove(net, addr);
+	return netserver_ban_remove(srv.run.net, addr);
 }
 
 static int str_allnum(const char *str)
@@ -42,7 +42,7 @@ static int str_allnum(const char *str)
 static void con_kick(CONSOLE_ARGS *result, void *user)
 {
 	int client_id = console_arg_int(result, 0);
-	if(client_id < 0 || client_id >= MAX_CLIENTS || clients[client_id].state == SRVCLIENT_STATE_EMPTY)
+	if(client_id < 0 || client_id >= MAX_CLIENTS || srv.run.clients[client_id].state == SRVCLIENT_STATE_EMPTY)
 	{
 		dbg_msg("server", "invalid client id");
 		return;
@@ -70,12 +70,12 @@ static void con_ban(CONSOLE_ARGS *result, void *user)
 		if(!str_allnum(text))
 			return;
 		int client_id = str_length(text) <= 9 ? str_toint(text) : -1;
-		if(client_id < 0 || client_id >= MAX_CLIENTS || clients[client_id].state == SRVCLIENT_STATE_EMPTY)
+		if(client_id < 0 || client_id >= MAX_CLIENTS || srv.run.clients[client_id].state == SRVCLIENT_STATE_EMPTY)
 		{
 			dbg_msg("server", "invalid client id");
 			return;
 		}
-		netserver_client_addr(net, client_id, &addr);
+		netserver_client_addr(srv.run.net, client_id, &addr);
 	}
 
 	addr.port = 0;
@@ -114,7 +114,7 @@ static void con_bans(CONSOLE_ARGS *result, void *user)
 	unsigned now = time_timestamp();
 	int num = 0;
 	NET_BAN_INFO info;
-	for(int i = 0; netserver_ban_get(net, i, &info); i++, num++)
+	for(int i = 0; netserver_ban_get(srv.run.net, i, &info); i++, num++)
 	{
 		const unsigned char *ip = info.addr.ip;
 		if(info.expires == NET_BAN_LIFE)
@@ -133,18 +133,18 @@ static void con_status(CONSOLE_ARGS *result, void *user)
 {
 	for(int i = 0; i < MAX_CLIENTS; i++)
 	{
-		if(clients[i].state != SRVCLIENT_STATE_INGAME)
+		if(srv.run.clients[i].state != SRVCLIENT_STATE_INGAME)
 			continue;
 		NET_ADDRESS addr;
-		netserver_client_addr(net, i, &addr);
+		netserver_client_addr(srv.run.net, i, &addr);
 		dbg_msg("server", "id=%d addr=%d.%d.%d.%d:%d name='%s' score=%d", i, addr.ip[0], addr.ip[1], addr.ip[2],
-			addr.ip[3], addr.port, clients[i].name, clients[i].score);
+			addr.ip[3], addr.port, srv.run.clients[i].name, srv.run.clients[i].score);
 	}
 }
 
 static void con_shutdown(CONSOLE_ARGS *result, void *user)
 {
-	run_server = 0;
+	srv.run.running = 0;
 }
 
 static void con_record(CONSOLE_ARGS *result, void *user)
@@ -158,7 +158,7 @@ static void con_record(CONSOLE_ARGS *result, void *user)
 	}
 	char path[512];
 	str_format(path, sizeof(path), "demos/%s.demo", name);
-	demorec_record_start(path, mods_net_version(), current_map, current_map_crc, "server");
+	demorec_record_start(path, mods_net_version(), srv.map.name, srv.map.crc, "server");
 }
 
 static void con_stoprecord(CONSOLE_ARGS *result, void *user)

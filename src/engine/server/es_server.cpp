@@ -19,17 +19,7 @@
 #include <engine/map.h>
 #include <engine/packer.h>
 
-SERVER_CLIENT clients[MAX_CLIENTS];
-int current_tick = 0;
-int64_t game_start_time = 0;
-char current_map[SERVER_MAX_MAP_NAME] = {0};
-unsigned current_map_crc = 0;
-int current_map_size = 0;
-unsigned char *current_map_data = nullptr;
-char browseinfo_gametype[16] = {0};
-int browseinfo_progression = -1;
-int run_server = 1;
-NET_SERVER *net = nullptr;
+SERVER_STATE srv = {{nullptr, {}, 1, {0}, -1}, {}};
 
 static int rcon_print_busy = 0;
 
@@ -41,7 +31,7 @@ static int valid_client_id(int client_id)
 int server_client_ready(int client_id)
 {
 	return valid_client_id(client_id) &&
-		(clients[client_id].state == SRVCLIENT_STATE_READY || clients[client_id].state == SRVCLIENT_STATE_INGAME);
+		(srv.run.clients[client_id].state == SRVCLIENT_STATE_READY || srv.run.clients[client_id].state == SRVCLIENT_STATE_INGAME);
 }
 
 void server_format_ip(const NET_ADDRESS *addr, char *buffer, int size)
@@ -51,12 +41,12 @@ void server_format_ip(const NET_ADDRESS *addr, char *buffer, int size)
 
 /* ---- engine calls of the game ---- */
 
-int server_tick() { return current_tick; }
+int server_tick() { return srv.map.tick; }
 int server_tickspeed() { return SERVER_TICK_SPEED; }
 
 int64_t server_tick_start_time(int tick)
 {
-	return game_start_time + time_freq() * (int64_t)tick / SERVER_TICK_SPEED;
+	return srv.map.start_time + time_freq() * (int64_t)tick / SERVER_TICK_SPEED;
 }
 
 int server_send_msg(int client_id)
@@ -65,7 +55,7 @@ int server_send_msg(int client_id)
 	const MSG_INFO *info = msg_get_info();
 	if(!info || !info->data)
 		return -1;
-	if(client_id != -1 && !(valid_client_id(client_id) && clients[client_id].state != SRVCLIENT_STATE_EMPTY))
+	if(client_id != -1 && !(valid_client_id(client_id) && srv.run.clients[client_id].state != SRVCLIENT_STATE_EMPTY))
 	{
 		dbg_msg("server", "message to a client that is not connected. cid=%d msg=%d", client_id, info->msg);
 		return -1;
@@ -83,14 +73,14 @@ int server_send_msg(int client_id)
 		{
 			for(int i = 0; i < MAX_CLIENTS; i++)
 			{
-				if(clients[i].state != SRVCLIENT_STATE_INGAME)
+				if(srv.run.clients[i].state != SRVCLIENT_STATE_INGAME)
 					continue;
 				packet.client_id = i;
-				netserver_send(net, &packet);
+				netserver_send(srv.run.net, &packet);
 			}
 		}
 		else
-			netserver_send(net, &packet);
+			netserver_send(srv.run.net, &packet);
 	}
 	return 0;
 }
@@ -102,15 +92,15 @@ void server_kick(int client_id, const char *reason)
 		dbg_msg("server", "invalid client id to kick");
 		return;
 	}
-	if(clients[client_id].state != SRVCLIENT_STATE_EMPTY)
-		netserver_drop(net, client_id, reason);
+	if(srv.run.clients[client_id].state != SRVCLIENT_STATE_EMPTY)
+		netserver_drop(srv.run.net, client_id, reason);
 }
 
 const char *server_clientname(int client_id)
 {
 	if(!server_client_ready(client_id))
 		return "(invalid client)";
-	return clients[client_id].name;
+	return srv.run.clients[client_id].name;
 }
 
 /* The name a try gives, or 0 when it is empty or taken by another client. */
@@ -123,10 +113,10 @@ static int server_try_setclientname(int client_id, const char *name)
 		return 0;
 	for(int i = 0; i < MAX_CLIENTS; i++)
 	{
-		if(i != client_id && server_client_ready(i) && str_comp(trimmed, clients[i].name) == 0)
+		if(i != client_id && server_client_ready(i) && str_comp(trimmed, srv.run.clients[i].name) == 0)
 			return 0;
 	}
-	str_copy(clients[client_id].name, trimmed, sizeof(clients[client_id].name));
+	str_copy(srv.run.clients[client_id].name, trimmed, sizeof(srv.run.clients[client_id].name));
 	return 1;
 }
 
@@ -151,17 +141,17 @@ void server_setclientname(int client_id, const char *name)
 void server_setclientscore(int client_id, int score)
 {
 	if(server_client_ready(client_id))
-		clients[client_id].score = score;
+		srv.run.clients[client_id].score = score;
 }
 
 int server_getclientinfo(int client_id, CLIENT_INFO *info)
 {
 	dbg_assert(valid_client_id(client_id), "client_id is not valid");
 	dbg_assert(info != nullptr, "info can not be null");
-	if(clients[client_id].state != SRVCLIENT_STATE_INGAME)
+	if(srv.run.clients[client_id].state != SRVCLIENT_STATE_INGAME)
 		return 0;
-	info->name = clients[client_id].name;
-	info->latency = clients[client_id].latency;
+	info->name = srv.run.clients[client_id].name;
+	info->latency = srv.run.clients[client_id].latency;
 	return 1;
 }
 
@@ -169,7 +159,7 @@ int *server_latestinput(int client_id)
 {
 	if(!server_client_ready(client_id))
 		return nullptr;
-	return clients[client_id].latestinput;
+	return srv.run.clients[client_id].latestinput;
 }
 
 void server_getip(int client_id, char *buffer)
@@ -180,25 +170,25 @@ void server_getip(int client_id, char *buffer)
 		return;
 	}
 	NET_ADDRESS addr;
-	netserver_client_addr(net, client_id, &addr);
+	netserver_client_addr(srv.run.net, client_id, &addr);
 	server_format_ip(&addr, buffer, 16);
 }
 
 void server_setbrowseinfo(const char *game_type, int progression)
 {
-	str_copy(browseinfo_gametype, game_type, sizeof(browseinfo_gametype));
+	str_copy(srv.run.browse_gametype, game_type, sizeof(srv.run.browse_gametype));
 	if(progression < -1)
 		progression = -1;
 	if(progression > 100)
 		progression = 100;
-	browseinfo_progression = progression;
+	srv.run.browse_progression = progression;
 }
 
 /* ---- slots ---- */
 
 void reset_client(int client_id)
 {
-	SERVER_CLIENT *c = &clients[client_id];
+	SERVER_CLIENT *c = &srv.run.clients[client_id];
 	for(int i = 0; i < SERVER_INPUT_RING; i++)
 		c->inputs[i].game_tick = -1;
 	c->current_input = 0;
@@ -210,9 +200,10 @@ void reset_client(int client_id)
 	c->score = 0;
 }
 
-static int new_client_callback(int client_id, void *user)
+/* A slot's start for a new connection. */
+static void server_slot_open(int client_id)
 {
-	SERVER_CLIENT *c = &clients[client_id];
+	SERVER_CLIENT *c = &srv.run.clients[client_id];
 	c->state = SRVCLIENT_STATE_AUTH;
 	c->name[0] = 0;
 	c->clan[0] = 0;
@@ -221,20 +212,72 @@ static int new_client_callback(int client_id, void *user)
 	c->strange_log_time = 0;
 	c->strange_suppressed = 0;
 	reset_client(client_id);
-	return 0;
 }
 
-static int del_client_callback(int client_id, void *user)
+void server_slot_clear(int client_id)
 {
-	SERVER_CLIENT *c = &clients[client_id];
-	if(c->state == SRVCLIENT_STATE_READY || c->state == SRVCLIENT_STATE_INGAME)
-		mods_client_drop(client_id);
+	SERVER_CLIENT *c = &srv.run.clients[client_id];
 	c->state = SRVCLIENT_STATE_EMPTY;
 	c->name[0] = 0;
 	c->clan[0] = 0;
 	c->authed = 0;
 	snapstorage_purge_all(&c->snapshots);
+}
+
+static int new_client_callback(int client_id, void *user)
+{
+	server_slot_open(client_id);
 	return 0;
+}
+
+static int del_client_callback(int client_id, void *user)
+{
+	int state = srv.run.clients[client_id].state;
+	if(state == SRVCLIENT_STATE_READY || state == SRVCLIENT_STATE_INGAME)
+		mods_client_drop(client_id);
+	server_slot_clear(client_id);
+	return 0;
+}
+
+void server_slot_set_up(int client_id, int state, const char *name)
+{
+	server_slot_open(client_id);
+	srv.run.clients[client_id].state = state;
+	str_copy(srv.run.clients[client_id].name, name, sizeof(srv.run.clients[client_id].name));
+}
+
+void server_slot_set_state(int client_id, int state)
+{
+	srv.run.clients[client_id].state = state;
+}
+
+void server_slot_set_snap_rate(int client_id, int snap_rate)
+{
+	srv.run.clients[client_id].snap_rate = snap_rate;
+}
+
+void server_slot_set_authed(int client_id, int authed)
+{
+	srv.run.clients[client_id].authed = authed;
+}
+
+void server_state_reset()
+{
+	for(int i = 0; i < MAX_CLIENTS; i++)
+		server_slot_clear(i);
+	srv.run.browse_gametype[0] = 0;
+	srv.run.browse_progression = -1;
+}
+
+void server_map_clear()
+{
+	mem_free(srv.map.data);
+	srv.map = SERVER_MAP_STATE();
+}
+
+int server_advance_tick()
+{
+	return ++srv.map.tick;
 }
 
 /* Packed apart from the one outgoing message: a log line can arrive while
@@ -242,7 +285,7 @@ static int del_client_callback(int client_id, void *user)
  * kept out of server demos. */
 void server_send_rcon_line(int client_id, const char *line)
 {
-	if(!valid_client_id(client_id) || clients[client_id].state == SRVCLIENT_STATE_EMPTY)
+	if(!valid_client_id(client_id) || srv.run.clients[client_id].state == SRVCLIENT_STATE_EMPTY)
 		return;
 	PACKER packer;
 	packer_reset(&packer);
@@ -256,7 +299,7 @@ void server_send_rcon_line(int client_id, const char *line)
 	packet.flags = NETSENDFLAG_VITAL;
 	packet.data = packer_data(&packer);
 	packet.data_size = packer_size(&packer);
-	netserver_send(net, &packet);
+	netserver_send(srv.run.net, &packet);
 }
 
 /* Every console line goes to the logged-in remote consoles. Sending may log
@@ -268,7 +311,7 @@ static void server_send_rcon_line_authed(const char *line, void *user)
 	rcon_print_busy = 1;
 	for(int i = 0; i < MAX_CLIENTS; i++)
 	{
-		if(clients[i].state != SRVCLIENT_STATE_EMPTY && clients[i].authed)
+		if(srv.run.clients[i].state != SRVCLIENT_STATE_EMPTY && srv.run.clients[i].authed)
 			server_send_rcon_line(i, line);
 	}
 	rcon_print_busy = 0;
@@ -332,14 +375,14 @@ int server_load_map(const char *mapname)
 	/* ids of the old map's entities may be reused at once */
 	snap_timeout_ids();
 
-	current_map_crc = datafile_crc(path);
-	dbg_msg("server", "%s crc is %08x", path, current_map_crc);
-	str_copy(current_map, mapname, sizeof(current_map));
+	srv.map.crc = datafile_crc(path);
+	dbg_msg("server", "%s crc is %08x", path, srv.map.crc);
+	str_copy(srv.map.name, mapname, sizeof(srv.map.name));
 	map_set(df);
 
-	mem_free(current_map_data);
-	current_map_data = data;
-	current_map_size = size;
+	mem_free(srv.map.data);
+	srv.map.data = data;
+	srv.map.size = size;
 	return 1;
 }
 
@@ -349,7 +392,7 @@ static void server_change_map()
 	if(!server_load_map(config.sv_map))
 	{
 		dbg_msg("server", "failed to load map. mapname='%s'", config.sv_map);
-		str_copy(config.sv_map, current_map, sizeof(config.sv_map));
+		str_copy(config.sv_map, srv.map.name, sizeof(config.sv_map));
 		return;
 	}
 
@@ -358,33 +401,33 @@ static void server_change_map()
 	 * when their info passes */
 	for(int i = 0; i < MAX_CLIENTS; i++)
 	{
-		if(clients[i].state < SRVCLIENT_STATE_CONNECTING)
+		if(srv.run.clients[i].state < SRVCLIENT_STATE_CONNECTING)
 			continue;
 		server_send_map_change(i);
 		reset_client(i);
-		clients[i].state = SRVCLIENT_STATE_CONNECTING;
+		srv.run.clients[i].state = SRVCLIENT_STATE_CONNECTING;
 	}
-	game_start_time = time_get();
-	current_tick = 0;
+	srv.map.start_time = time_get();
+	srv.map.tick = 0;
 	mods_init();
 }
 
 static void server_run_ticks(int64_t now, int *ticks_run)
 {
-	while(server_tick_start_time(current_tick + 1) < now)
+	while(server_tick_start_time(srv.map.tick + 1) < now)
 	{
-		current_tick++;
+		server_advance_tick();
 		(*ticks_run)++;
 		for(int c = 0; c < MAX_CLIENTS; c++)
 		{
-			if(clients[c].state == SRVCLIENT_STATE_EMPTY)
+			if(srv.run.clients[c].state == SRVCLIENT_STATE_EMPTY)
 				continue;
 			for(int i = 0; i < SERVER_INPUT_RING; i++)
 			{
-				if(clients[c].inputs[i].game_tick == current_tick)
+				if(srv.run.clients[c].inputs[i].game_tick == srv.map.tick)
 				{
-					if(clients[c].state == SRVCLIENT_STATE_INGAME)
-						mods_client_predicted_input(c, clients[c].inputs[i].data);
+					if(srv.run.clients[c].state == SRVCLIENT_STATE_INGAME)
+						mods_client_predicted_input(c, srv.run.clients[c].inputs[i].data);
 					break;
 				}
 			}
@@ -414,16 +457,12 @@ static int server_bind_address(NET_ADDRESS *addr)
 
 int server_open_network(NET_ADDRESS bindaddr, int max_clients)
 {
-	for(int i = 0; i < MAX_CLIENTS; i++)
-	{
-		snapstorage_init(&clients[i].snapshots);
-		clients[i].state = SRVCLIENT_STATE_EMPTY;
-	}
-	net = netserver_open(max_clients, 0, bindaddr);
-	if(!net)
+	server_state_reset();
+	srv.run.net = netserver_open(max_clients, 0, bindaddr);
+	if(!srv.run.net)
 		return -1;
-	netserver_set_callbacks(net, new_client_callback, del_client_callback, nullptr);
-	register_init(net);
+	netserver_set_callbacks(srv.run.net, new_client_callback, del_client_callback, nullptr);
+	register_init(srv.run.net);
 	return 0;
 }
 
@@ -452,39 +491,37 @@ int server_run()
 	mods_init();
 	dbg_msg("server", "version %s", mods_net_version());
 
-	game_start_time = time_get();
+	srv.map.start_time = time_get();
 	if(config.debug)
 		dbg_msg("server", "baseline memory usage %dk", mem_stats()->bytes_in_use / 1024);
 
-	while(run_server)
+	while(srv.run.running)
 	{
 		int64_t now = time_get();
 		int ticks_run = 0;
 
-		if(str_comp(config.sv_map, current_map) != 0 || config.sv_map_reload)
+		if(str_comp(config.sv_map, srv.map.name) != 0 || config.sv_map_reload)
 			server_change_map();
 
 		server_run_ticks(now, &ticks_run);
-		if(ticks_run && (config.sv_high_bandwidth || (current_tick % 2) == 0))
+		if(ticks_run && (config.sv_high_bandwidth || (srv.map.tick % 2) == 0))
 			server_do_snap();
 
 		register_update();
 		server_pump_network();
-		net_socket_read_wait(netserver_socket(net), 5);
+		net_socket_read_wait(netserver_socket(srv.run.net), 5);
 	}
 
 	/* tell the players instead of leaving them to time out */
 	for(int i = 0; i < MAX_CLIENTS; i++)
 	{
-		if(clients[i].state != SRVCLIENT_STATE_EMPTY)
-			netserver_drop(net, i, "server shutdown");
+		if(srv.run.clients[i].state != SRVCLIENT_STATE_EMPTY)
+			netserver_drop(srv.run.net, i, "server shutdown");
 	}
 	mods_shutdown();
 	map_unload();
 	for(int i = 0; i < MAX_CLIENTS; i++)
-		snapstorage_purge_all(&clients[i].snapshots);
-	mem_free(current_map_data);
-	current_map_data = nullptr;
-	current_map_size = 0;
+		snapstorage_purge_all(&srv.run.clients[i].snapshots);
+	server_map_clear();
 	return 0;
 }

@@ -67,19 +67,57 @@ struct SERVER_CLIENT
 	int strange_suppressed;
 };
 
-extern SERVER_CLIENT clients[MAX_CLIENTS];
-extern int current_tick;
-extern int64_t game_start_time;
-extern char current_map[SERVER_MAX_MAP_NAME];
-extern unsigned current_map_crc;
-extern int current_map_size;
-extern unsigned char *current_map_data;
-extern char browseinfo_gametype[16];
-extern int browseinfo_progression;
-extern int run_server;
-extern NET_SERVER *net;
+/* State of the whole run: the endpoint, the slots and what the browser
+ * is told. Set up once by server_open_network; server_state_reset brings it
+ * back to the start, for tests. */
+struct SERVER_RUN_STATE
+{
+	NET_SERVER *net;
+	SERVER_CLIENT clients[MAX_CLIENTS];
+	int running;
+	char browse_gametype[16];
+	int browse_progression;
+};
+
+/* State of the current map: its clock, its name and its bytes for
+ * download. Replaced on every map change, cleared by server_map_clear at
+ * shutdown. */
+struct SERVER_MAP_STATE
+{
+	int tick;
+	int64_t start_time;
+	char name[SERVER_MAX_MAP_NAME];
+	unsigned crc;
+	int size;
+	unsigned char *data;
+};
+
+struct SERVER_STATE
+{
+	SERVER_RUN_STATE run;
+	SERVER_MAP_STATE map;
+};
+
+extern SERVER_STATE srv;
 
 /* es_server.cpp */
+/* Every slot empty, nobody's name kept, their snapshots freed; the
+ * endpoint stays, and so does a shutdown asked for before the loop. */
+void server_state_reset();
+/* The map's bytes freed and its clock at tick 0. */
+void server_map_clear();
+/* The map's clock one tick on; the new tick. */
+int server_advance_tick();
+/* A slot put straight into a state, as if its client had got there: the
+ * slot starts fresh as for a new connection, then takes the state and the
+ * name. For tests and fuzz targets, which have no client to go through the
+ * handshake. */
+void server_slot_set_up(int client_id, int state, const char *name);
+/* The slot is emptied as when its client leaves; the game is not told. */
+void server_slot_clear(int client_id);
+void server_slot_set_state(int client_id, int state);
+void server_slot_set_snap_rate(int client_id, int snap_rate);
+void server_slot_set_authed(int client_id, int authed);
 int server_run();
 /* The endpoint with the slot callbacks; -1 when the socket cannot open. */
 int server_open_network(NET_ADDRESS bindaddr, int max_clients);

@@ -133,14 +133,14 @@ static void server_send_snap_parts(int client_id, int delta_tick, unsigned crc, 
 		if(num_parts == 1)
 		{
 			msg_pack_start_system(SYSMSG_SNAPSINGLE, MSGFLAG_FLUSH);
-			msg_pack_int(current_tick);
-			msg_pack_int(current_tick - delta_tick);
+			msg_pack_int(srv.map.tick);
+			msg_pack_int(srv.map.tick - delta_tick);
 		}
 		else
 		{
 			msg_pack_start_system(SYSMSG_SNAP, MSGFLAG_FLUSH);
-			msg_pack_int(current_tick);
-			msg_pack_int(current_tick - delta_tick);
+			msg_pack_int(srv.map.tick);
+			msg_pack_int(srv.map.tick - delta_tick);
 			msg_pack_int(num_parts);
 			msg_pack_int(n);
 		}
@@ -154,7 +154,7 @@ static void server_send_snap_parts(int client_id, int delta_tick, unsigned crc, 
 
 static void server_snap_client(int client_id)
 {
-	SERVER_CLIENT *c = &clients[client_id];
+	SERVER_CLIENT *c = &srv.run.clients[client_id];
 
 	snapbuild_init(&builder);
 	mods_snap(client_id);
@@ -162,8 +162,8 @@ static void server_snap_client(int client_id)
 	int snap_size = snapbuild_finish(&builder, snap);
 	unsigned crc = snapshot_crc(snap);
 
-	snapstorage_purge_until(&c->snapshots, current_tick - SERVER_SNAP_STORAGE_TICKS);
-	snapstorage_add(&c->snapshots, current_tick, time_get(), snap_size, snap, 0);
+	snapstorage_purge_until(&c->snapshots, srv.map.tick - SERVER_SNAP_STORAGE_TICKS);
+	snapstorage_add(&c->snapshots, srv.map.tick, time_get(), snap_size, snap, 0);
 
 	SNAPSHOT *base = nullptr;
 	int delta_tick = -1;
@@ -180,8 +180,8 @@ static void server_snap_client(int client_id)
 	if(delta_size == 0)
 	{
 		msg_pack_start_system(SYSMSG_SNAPEMPTY, MSGFLAG_FLUSH);
-		msg_pack_int(current_tick);
-		msg_pack_int(current_tick - delta_tick);
+		msg_pack_int(srv.map.tick);
+		msg_pack_int(srv.map.tick - delta_tick);
 		msg_pack_end();
 		server_send_msg(client_id);
 		return;
@@ -201,17 +201,17 @@ void server_do_snap()
 		mods_snap(-1);
 		SNAPSHOT *snap = (SNAPSHOT *)snap_data;
 		int snap_size = snapbuild_finish(&builder, snap);
-		demorec_record_snapshot(current_tick, snap, snap_size);
+		demorec_record_snapshot(srv.map.tick, snap, snap_size);
 	}
 
 	for(int i = 0; i < MAX_CLIENTS; i++)
 	{
-		SERVER_CLIENT *c = &clients[i];
+		SERVER_CLIENT *c = &srv.run.clients[i];
 		if(c->state != SRVCLIENT_STATE_INGAME)
 			continue;
-		if(c->snap_rate == SRVCLIENT_SNAPRATE_RECOVER && (current_tick % 50) != 0)
+		if(c->snap_rate == SRVCLIENT_SNAPRATE_RECOVER && (srv.map.tick % 50) != 0)
 			continue;
-		if(c->snap_rate == SRVCLIENT_SNAPRATE_INIT && (current_tick % 10) != 0)
+		if(c->snap_rate == SRVCLIENT_SNAPRATE_INIT && (srv.map.tick % 10) != 0)
 			continue;
 		server_snap_client(i);
 	}

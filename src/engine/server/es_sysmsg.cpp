@@ -135,15 +135,15 @@ void server_mask_rcon_line(const char *line, char *out, int out_size)
 void server_send_map_change(int client_id)
 {
 	msg_pack_start_system(SYSMSG_MAP_CHANGE, MSGFLAG_VITAL | MSGFLAG_FLUSH);
-	msg_pack_string(current_map, 0);
-	msg_pack_int((int)current_map_crc);
+	msg_pack_string(srv.map.name, 0);
+	msg_pack_int((int)srv.map.crc);
 	msg_pack_end();
 	server_send_msg(client_id);
 }
 
 static void server_process_info(int client_id)
 {
-	SERVER_CLIENT *c = &clients[client_id];
+	SERVER_CLIENT *c = &srv.run.clients[client_id];
 	char version[64];
 	str_copy(version, msg_unpack_string(), sizeof(version));
 	const char *name = msg_unpack_string();
@@ -157,7 +157,7 @@ static void server_process_info(int client_id)
 		char reason[256];
 		str_format(reason, sizeof(reason), "wrong version. server is running '%s' and client '%s'.",
 			mods_net_version(), version);
-		netserver_drop(net, client_id, reason);
+		netserver_drop(srv.run.net, client_id, reason);
 		return;
 	}
 
@@ -166,14 +166,14 @@ static void server_process_info(int client_id)
 
 	if(config.password[0] && !server_password_equal(password, config.password))
 	{
-		netserver_drop(net, client_id, "wrong password");
+		netserver_drop(srv.run.net, client_id, "wrong password");
 		return;
 	}
 
-	if(client_id >= netserver_max_clients(net) - config.sv_reserved_slots &&
+	if(client_id >= netserver_max_clients(srv.run.net) - config.sv_reserved_slots &&
 		config.sv_reserved_slots_pass[0] && !server_password_equal(password, config.sv_reserved_slots_pass))
 	{
-		netserver_drop(net, client_id, "server is full");
+		netserver_drop(srv.run.net, client_id, "server is full");
 		return;
 	}
 
@@ -184,18 +184,18 @@ static void server_process_info(int client_id)
 static void server_process_request_map_data(int client_id)
 {
 	int chunk = msg_unpack_int();
-	if(msg_unpack_error() || clients[client_id].state != SRVCLIENT_STATE_CONNECTING)
+	if(msg_unpack_error() || srv.run.clients[client_id].state != SRVCLIENT_STATE_CONNECTING)
 		return;
 	/* checked before multiplying: a huge index must not wrap to an offset
 	 * inside (or before) the map */
-	if(chunk < 0 || chunk > current_map_size / MAP_CHUNK_SIZE)
+	if(chunk < 0 || chunk > srv.map.size / MAP_CHUNK_SIZE)
 		return;
 	int offset = chunk * MAP_CHUNK_SIZE;
 	int chunk_size = MAP_CHUNK_SIZE;
 	int last = 0;
-	if(offset + chunk_size >= current_map_size)
+	if(offset + chunk_size >= srv.map.size)
 	{
-		chunk_size = current_map_size - offset;
+		chunk_size = srv.map.size - offset;
 		if(chunk_size < 0)
 			chunk_size = 0;
 		last = 1;
@@ -203,9 +203,9 @@ static void server_process_request_map_data(int client_id)
 
 	msg_pack_start_system(SYSMSG_MAP_DATA, MSGFLAG_VITAL | MSGFLAG_FLUSH);
 	msg_pack_int(last);
-	msg_pack_int(current_map_size);
+	msg_pack_int(srv.map.size);
 	msg_pack_int(chunk_size);
-	msg_pack_raw(&current_map_data[offset], chunk_size);
+	msg_pack_raw(&srv.map.data[offset], chunk_size);
 	msg_pack_end();
 	server_send_msg(client_id);
 
@@ -216,7 +216,7 @@ static void server_process_request_map_data(int client_id)
 static void server_log_client_event(const char *what, int client_id)
 {
 	NET_ADDRESS addr;
-	netserver_client_addr(net, client_id, &addr);
+	netserver_client_addr(srv.run.net, client_id, &addr);
 	dbg_msg("server", "%s. cid=%x ip=%d.%d.%d.%d", what, client_id, addr.ip[0], addr.ip[1], addr.ip[2], addr.ip[3]);
 }
 
@@ -233,7 +233,7 @@ static int clamp_to_int(int64_t value)
 
 static void server_process_input(int client_id)
 {
-	SERVER_CLIENT *c = &clients[client_id];
+	SERVER_CLIENT *c = &srv.run.clients[client_id];
 	int acked = msg_unpack_int();
 	if(msg_unpack_error())
 		return;
@@ -270,7 +270,7 @@ static void server_process_input(int client_id)
 		return;
 
 	CLIENT_INPUT *input = &c->inputs[c->current_input];
-	input->game_tick = target_tick > current_tick ? target_tick : current_tick + 1;
+	input->game_tick = target_tick > srv.map.tick ? target_tick : srv.map.tick + 1;
 	mem_copy(input->data, data, num * sizeof(int));
 	mem_copy(c->latestinput, input->data, sizeof(c->latestinput));
 	c->current_input = (c->current_input + 1) % SERVER_INPUT_RING;
@@ -284,7 +284,7 @@ static void server_process_input(int client_id)
 static void server_process_rcon_cmd(int client_id)
 {
 	const char *line = msg_unpack_string();
-	if(msg_unpack_error() || !clients[client_id].authed)
+	if(msg_unpack_error() || !srv.run.clients[client_id].authed)
 		return;
 	char masked[1100];
 	server_mask_rcon_line(line, masked, sizeof(masked));
@@ -294,7 +294,7 @@ static void server_process_rcon_cmd(int client_id)
 
 static void server_process_rcon_auth(int client_id)
 {
-	SERVER_CLIENT *c = &clients[client_id];
+	SERVER_CLIENT *c = &srv.run.clients[client_id];
 	msg_unpack_string(); /* login name, unused */
 	const char *password = msg_unpack_string();
 	if(msg_unpack_error())
@@ -312,7 +312,7 @@ static void server_process_rcon_auth(int client_id)
 		if(c->rcon_failures >= SERVER_RCON_MAX_TRIES)
 		{
 			NET_ADDRESS addr;
-			netserver_client_addr(net, client_id, &addr);
+			netserver_client_addr(srv.run.net, client_id, &addr);
 			char ip[32];
 			server_format_ip(&addr, ip, sizeof(ip));
 			dbg_msg("server", "cid=%d failed the rcon login %d times, banning %s for %d minutes",
@@ -336,7 +336,7 @@ static void server_process_rcon_auth(int client_id)
 
 static void server_log_strange(NET_CHUNK *packet, int msg)
 {
-	SERVER_CLIENT *c = &clients[packet->client_id];
+	SERVER_CLIENT *c = &srv.run.clients[packet->client_id];
 	int64_t now = time_get();
 	/* one report a second per slot: a client cannot flood the log */
 	if(c->strange_log_time && now - c->strange_log_time < time_freq())
@@ -361,7 +361,7 @@ void server_process_client_packet(NET_CHUNK *packet)
 	int client_id = packet->client_id;
 	if(client_id < 0 || client_id >= MAX_CLIENTS)
 		return;
-	SERVER_CLIENT *c = &clients[client_id];
+	SERVER_CLIENT *c = &srv.run.clients[client_id];
 	int sys;
 	int msg = msg_unpack_start(packet->data, packet->data_size, &sys);
 	if(msg_unpack_error())

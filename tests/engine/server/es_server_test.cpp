@@ -40,21 +40,14 @@ TEST(ServerNames, Trim)
 class ServerSlots : public ::testing::Test
 {
 protected:
-	void SetUp() override
-	{
-		for(int i = 0; i < MAX_CLIENTS; i++)
-		{
-			clients[i].state = SRVCLIENT_STATE_EMPTY;
-			clients[i].name[0] = 0;
-		}
-	}
-	void TearDown() override { SetUp(); }
+	void SetUp() override { server_state_reset(); }
+	void TearDown() override { server_state_reset(); }
 };
 
 TEST_F(ServerSlots, UniqueNames)
 {
 	for(int i = 0; i < 4; i++)
-		clients[i].state = i == 3 ? SRVCLIENT_STATE_CONNECTING : SRVCLIENT_STATE_INGAME;
+		server_slot_set_up(i, i == 3 ? SRVCLIENT_STATE_CONNECTING : SRVCLIENT_STATE_INGAME, "");
 	server_setclientname(0, "mox");
 	server_setclientname(1, "mox");
 	server_setclientname(2, "mox");
@@ -65,7 +58,7 @@ TEST_F(ServerSlots, UniqueNames)
 	/* a slot that is not ready gets no name and is not asked for one */
 	server_setclientname(3, "mox");
 	EXPECT_STREQ(server_clientname(3), "(invalid client)");
-	EXPECT_STREQ(clients[3].name, "");
+	EXPECT_STREQ(srv.run.clients[3].name, "");
 
 	/* renaming to one's own name keeps it */
 	server_setclientname(1, "(1)mox");
@@ -85,7 +78,7 @@ TEST_F(ServerSlots, UniqueNames)
 
 TEST_F(ServerSlots, ClientIdsAreChecked)
 {
-	clients[5].state = SRVCLIENT_STATE_CONNECTING;
+	server_slot_set_up(5, SRVCLIENT_STATE_CONNECTING, "");
 	char ip[32] = "untouched";
 	server_getip(5, ip);
 	EXPECT_STREQ(ip, "");
@@ -122,8 +115,8 @@ TEST(ServerBrowseInfo, ProgressionClamped)
 	for(auto &c : cases)
 	{
 		server_setbrowseinfo("a game type longer than sixteen", c.in);
-		EXPECT_EQ(browseinfo_progression, c.out);
-		EXPECT_STREQ(browseinfo_gametype, "a game type lon");
+		EXPECT_EQ(srv.run.browse_progression, c.out);
+		EXPECT_STREQ(srv.run.browse_gametype, "a game type lon");
 	}
 }
 

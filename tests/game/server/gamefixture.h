@@ -63,24 +63,19 @@ protected:
 			NET_ADDRESS bind = {};
 			net_addr_from_str(&bind, "127.0.0.1");
 			bind.port = 0;
-			net = netserver_open(MAX_CLIENTS, 0, bind);
-			for(auto &c : clients)
-				snapstorage_init(&c.snapshots);
+			/* the endpoint is open, but nobody connects */
+			server_open_network(bind, MAX_CLIENTS);
 			ready = true;
 		}
 	}
 
 	void SetUp() override
 	{
-		ASSERT_TRUE(net != nullptr);
+		ASSERT_TRUE(srv.run.net != nullptr);
 		config_reset();
 		tuning = TUNING_PARAMS();
-		current_tick = 0;
-		for(auto &c : clients)
-		{
-			c.state = SRVCLIENT_STATE_EMPTY;
-			c.name[0] = 0;
-		}
+		server_state_reset();
+		server_map_clear();
 		log_lines().clear();
 	}
 
@@ -88,11 +83,7 @@ protected:
 	{
 		if(game.controller)
 			mods_shutdown();
-		for(auto &c : clients)
-		{
-			c.state = SRVCLIENT_STATE_EMPTY;
-			snapstorage_purge_all(&c.snapshots);
-		}
+		server_state_reset();
 		map_unload();
 		if(!map_path.empty())
 			remove(map_path.c_str());
@@ -124,10 +115,9 @@ protected:
 	{
 		for(int i = 0; i < MAX_CLIENTS; i++)
 		{
-			if(clients[i].state != SRVCLIENT_STATE_EMPTY)
+			if(srv.run.clients[i].state != SRVCLIENT_STATE_EMPTY)
 				continue;
-			clients[i].state = SRVCLIENT_STATE_READY;
-			str_copy(clients[i].name, name, sizeof(clients[i].name));
+			server_slot_set_up(i, SRVCLIENT_STATE_READY, name);
 			mods_connected(i);
 			mods_client_enter(i);
 			return i;
@@ -138,20 +128,19 @@ protected:
 	/* The client takes part in snapshot passes, one every tick. */
 	void make_ingame(int cid)
 	{
-		clients[cid].state = SRVCLIENT_STATE_INGAME;
-		clients[cid].snap_rate = SRVCLIENT_SNAPRATE_FULL;
-		clients[cid].last_acked_snapshot = -1;
+		server_slot_set_state(cid, SRVCLIENT_STATE_INGAME);
+		server_slot_set_snap_rate(cid, SRVCLIENT_SNAPRATE_FULL);
 	}
 
 	/* A snapshot pass of the engine; the snapshot it built for the client. */
 	SNAPSHOT *snap_for(int cid)
 	{
 		/* nobody acknowledges here; keep every client at the full rate */
-		for(auto &c : clients)
-			c.snap_rate = SRVCLIENT_SNAPRATE_FULL;
+		for(int i = 0; i < MAX_CLIENTS; i++)
+			server_slot_set_snap_rate(i, SRVCLIENT_SNAPRATE_FULL);
 		server_do_snap();
 		SNAPSHOT *snap = nullptr;
-		if(snapstorage_get(&clients[cid].snapshots, current_tick, nullptr, &snap, nullptr) < 0)
+		if(snapstorage_get(&srv.run.clients[cid].snapshots, server_tick(), nullptr, &snap, nullptr) < 0)
 			return nullptr;
 		return snap;
 	}
@@ -176,7 +165,7 @@ protected:
 		for(int i = 0; i < n; i++)
 		{
 			game.events.clear();
-			current_tick++;
+			server_advance_tick();
 			game.tick();
 		}
 	}

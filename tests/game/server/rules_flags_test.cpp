@@ -63,7 +63,7 @@ protected:
 		place(red, BLUE_STAND);
 		tick();
 		EXPECT_EQ(flag(TEAM_BLUE)->carrying_character, chr(red));
-		return current_tick;
+		return server_tick();
 	}
 };
 

@@ -35,7 +35,7 @@ TEST_F(RulesRounds, BalanceMovesBySumsBeforeAnyMove)
 	player(3)->set_team(TEAM_RED);
 	EXPECT_FALSE(game.controller->check_team_balance());
 	EXPECT_EQ(count_log("Team is NOT balanced (red=6 blue=2)"), 1);
-	int unbalanced_at = current_tick;
+	int unbalanced_at = server_tick();
 
 	/* red sums 11, blue 1: the best move has a score of 5 (p0); with the
 	   sums as they were, the second best is 3 (p2). Sums taken afresh
