@@ -20,8 +20,7 @@ protected:
 		if(game.controller)
 			mods_shutdown();
 		map_unload();
-		for(auto &c : clients)
-			c.state = SRVCLIENT_STATE_EMPTY;
+		server_state_reset();
 	}
 
 	/* An arena of the game layer's legend (pickups) under a game type; the
