@@ -11,37 +11,18 @@
 #include <game/layers.h>
 #include <game/mapitems.h>
 
-#include <cstdint>
-#include <cstdio>
+#include "map_input.h"
+
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
-
-static std::string temp_name(const char *what)
-{
-	return std::string("/tmp/fuzz_datafile_") + what + "_" + std::to_string((long)getpid()) + ".map";
-}
-
-static std::vector<unsigned char> read_all(const char *path)
-{
-	std::vector<unsigned char> bytes;
-	FILE *f = fopen(path, "rb");
-	if(!f)
-		return bytes;
-	int c;
-	while((c = fgetc(f)) != EOF)
-		bytes.push_back((unsigned char)c);
-	fclose(f);
-	return bytes;
-}
 
 static const std::vector<unsigned char> &good_map()
 {
 	static std::vector<unsigned char> bytes;
 	if(!bytes.empty())
 		return bytes;
-	std::string path = temp_name("seed");
+	std::string path = fuzz_temp_name("datafile", "seed");
 	DATAFILE_WRITER *w = datafile_create_path(path.c_str());
 	MAPITEM_VERSION version = {1};
 	datafile_add_item(w, MAPITEMTYPE_VERSION, 0, sizeof(version), &version);
@@ -80,7 +61,7 @@ static const std::vector<unsigned char> &good_map()
 	MAPITEM_ENVELOPE env = {1, 3, 0, 2, -1};
 	datafile_add_item(w, MAPITEMTYPE_ENVELOPE, 0, sizeof(env), &env);
 	datafile_finish(w);
-	bytes = read_all(path.c_str());
+	bytes = fuzz_read_all(path.c_str());
 	remove(path.c_str());
 	return bytes;
 }
@@ -138,34 +119,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
 	if(size < 1)
 		return 0;
-	std::vector<unsigned char> file;
-	if(data[0] & 1)
-	{
-		file = good_map();
-		for(size_t i = 1; i + 8 <= size; i += 8)
-		{
-			uint32_t offset, value;
-			memcpy(&offset, data + i, 4);
-			memcpy(&value, data + i + 4, 4);
-			if(file.empty())
-				break;
-			offset %= (uint32_t)file.size();
-			size_t n = file.size() - offset < 4 ? file.size() - offset : 4;
-			memcpy(&file[offset], &value, n);
-		}
-		if(size % 8 == 2 && !file.empty())
-			file.resize(data[size - 1] % file.size());
-	}
-	else
-		file.assign(data + 1, data + size);
-
-	static std::string path = temp_name("input");
-	FILE *f = fopen(path.c_str(), "wb");
-	if(!f)
+	std::vector<unsigned char> file = fuzz_map_input(data, size, good_map());
+	static std::string path = fuzz_temp_name("datafile", "input");
+	if(!fuzz_write_file(path.c_str(), file))
 		return 0;
-	if(!file.empty())
-		fwrite(file.data(), 1, file.size(), f);
-	fclose(f);
 
 	exercise_datafile(path.c_str());
 	exercise_map(path.c_str());
