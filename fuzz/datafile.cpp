@@ -84,7 +84,8 @@ static void exercise_datafile(const char *path)
 		int size = datafile_get_datasize(df, i);
 		volatile unsigned sum = 0;
 		for(int k = 0; block && k < size; k++)
-			sum += block[k];
+			sum = sum + block[k];
+		(void)sum;
 		datafile_unload_data(df, i);
 	}
 	datafile_unload(df);
