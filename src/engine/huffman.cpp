@@ -2,6 +2,8 @@
 
 #include <base/system.h>
 
+#include <string.h>
+
 const unsigned freq_table[HUFFMAN_MAX_SYMBOLS] = {
 	1u << 30, 4545, 2657, 431, 1950, 919, 444, 482, 2244, 617, 838, 542, 715, 1814, 304, 240,
 	754, 212, 647, 186, 283, 131, 146, 166, 543, 164, 167, 136, 179, 859, 363, 113,
@@ -102,6 +104,41 @@ static void huffman_construct_tree(HUFFMAN_STATE *state, const unsigned *frequen
 	huffman_setbits_r(state, state->start_node, 0, 0);
 }
 
+/* Eight stream bytes as one little-endian word, first byte lowest, as the
+   codes run; a memcpy of a constant size compiles to one unaligned move. */
+static inline uint64_t load64(const unsigned char *p)
+{
+	uint64_t v;
+	memcpy(&v, p, 8);
+	return v;
+}
+
+static inline void store64(unsigned char *p, uint64_t v) { memcpy(p, &v, 8); }
+
+/* Decodes the codes at the start of each window as far as they are whole,
+   stopping before the end symbol, which the slow path handles. */
+static void huffman_build_multi(HUFFMAN_STATE *state)
+{
+	for(unsigned window = 0; window < HUFFMAN_MULTI_SIZE; window++)
+	{
+		uint64_t entry = 0;
+		unsigned used = 0, count = 0;
+		while(count < HUFFMAN_MULTI_MAX_SYMBOLS)
+		{
+			const HUFFMAN_NODE *node = state->start_node;
+			unsigned depth = used;
+			while(!node->num_bits && depth < HUFFMAN_MULTI_BITS)
+				node = &state->nodes[node->leafs[(window >> depth++) & 1]];
+			if(!node->num_bits || node == &state->nodes[HUFFMAN_EOF_SYMBOL])
+				break;
+			entry |= (uint64_t)node->symbol << (8 * count);
+			count++;
+			used = depth;
+		}
+		state->multi[window] = entry | (uint64_t)count << 48 | (uint64_t)used << 56;
+	}
+}
+
 void huffman_init(HUFFMAN_STATE *state, const unsigned *frequencies)
 {
 	mem_zero(state, sizeof(*state));
@@ -122,6 +159,33 @@ void huffman_init(HUFFMAN_STATE *state, const unsigned *frequencies)
 		}
 		state->decode_lut[i] = node;
 	}
+	huffman_build_multi(state);
+}
+
+/* Writes the whole bytes of the accumulator: eight at a time while the
+   output has room for that, near its end byte by byte, so that an encoding
+   one byte too long fails. False when the output is full. */
+static inline bool huffman_flush(uint64_t *bits, unsigned *bitcount, unsigned char **dst, const unsigned char *dst_end)
+{
+	if(dst_end - *dst > 8)
+	{
+		store64(*dst, *bits);
+		const unsigned bytes = *bitcount >> 3;
+		*dst += bytes;
+		*bits >>= 8 * bytes;
+		*bitcount -= 8 * bytes;
+		return true;
+	}
+	while(*bitcount >= 8)
+	{
+		*(*dst)++ = (unsigned char)(*bits & 0xff);
+		// the final byte always needs a place
+		if(*dst == dst_end)
+			return false;
+		*bits >>= 8;
+		*bitcount -= 8;
+	}
+	return true;
 }
 
 int huffman_compress(const HUFFMAN_STATE *state, const void *input, int input_size, void *output, int output_size)
@@ -130,29 +194,54 @@ int huffman_compress(const HUFFMAN_STATE *state, const void *input, int input_si
 		return -1;
 
 	const unsigned char *src = (const unsigned char *)input;
+	const unsigned char *src_end = src + input_size;
 	unsigned char *dst = (unsigned char *)output;
-	unsigned char *dst_end = dst + output_size;
-	unsigned bits = 0;
+	const unsigned char *dst_end = dst + output_size;
+	uint64_t bits = 0;
 	unsigned bitcount = 0;
 
-	for(int i = 0; i <= input_size; i++)
+	// codes are at most 15 bits: below 48 pending bits the next one fits
+	for(; src != src_end; src++)
 	{
-		const HUFFMAN_NODE *node = &state->nodes[i < input_size ? (int)src[i] : (int)HUFFMAN_EOF_SYMBOL];
-		bits |= node->bits << bitcount;
+		const HUFFMAN_NODE *node = &state->nodes[*src];
+		bits |= (uint64_t)node->bits << bitcount;
 		bitcount += node->num_bits;
-		while(bitcount >= 8)
-		{
-			*dst++ = (unsigned char)(bits & 0xff);
-			// the final byte below always needs a place
-			if(dst == dst_end)
-				return -1;
-			bits >>= 8;
-			bitcount -= 8;
-		}
+		if(bitcount >= 48 && !huffman_flush(&bits, &bitcount, &dst, dst_end))
+			return -1;
 	}
+	const HUFFMAN_NODE *eof = &state->nodes[HUFFMAN_EOF_SYMBOL];
+	bits |= (uint64_t)eof->bits << bitcount;
+	bitcount += eof->num_bits;
+	if(!huffman_flush(&bits, &bitcount, &dst, dst_end))
+		return -1;
 
 	*dst++ = (unsigned char)bits;
 	return (int)(dst - (unsigned char *)output);
+}
+
+/* One symbol from the accumulator: a lookup for codes of up to 10 bits,
+   then a walk bit by bit; null when the walk runs out of input. */
+static const HUFFMAN_NODE *huffman_decode_one(const HUFFMAN_STATE *state, uint64_t *bits, int *bitcount)
+{
+	const HUFFMAN_NODE *node = state->decode_lut[*bits & HUFFMAN_LUTMASK];
+	if(node->num_bits)
+	{
+		*bits >>= node->num_bits;
+		*bitcount -= (int)node->num_bits;
+		return node;
+	}
+	*bits >>= HUFFMAN_LUTBITS;
+	*bitcount -= HUFFMAN_LUTBITS;
+	while(1)
+	{
+		node = &state->nodes[node->leafs[*bits & 1]];
+		*bits >>= 1;
+		(*bitcount)--;
+		if(node->num_bits)
+			return node;
+		if(*bitcount == 0)
+			return nullptr;
+	}
 }
 
 int huffman_decompress(const HUFFMAN_STATE *state, const void *input, int input_size, void *output, int output_size)
@@ -165,41 +254,49 @@ int huffman_decompress(const HUFFMAN_STATE *state, const void *input, int input_
 	unsigned char *dst = (unsigned char *)output;
 	unsigned char *dst_end = dst + output_size;
 	const HUFFMAN_NODE *eof = &state->nodes[HUFFMAN_EOF_SYMBOL];
-	unsigned bits = 0;
+	uint64_t bits = 0;
 	int bitcount = 0;
 
 	while(1)
 	{
 		// once the input is used up the missing bits read as zero and the
 		// count may go negative; a cut-off stream then ends at a full output
-		while(bitcount <= 23 && src != src_end)
+		if(bitcount <= 56)
 		{
-			bits |= (unsigned)*src++ << bitcount;
-			bitcount += 8;
-		}
-
-		const HUFFMAN_NODE *node = state->decode_lut[bits & HUFFMAN_LUTMASK];
-		if(node->num_bits)
-		{
-			bits >>= node->num_bits;
-			bitcount -= (int)node->num_bits;
-		}
-		else
-		{
-			bits >>= HUFFMAN_LUTBITS;
-			bitcount -= HUFFMAN_LUTBITS;
-			while(1)
+			if(src_end - src >= 8)
 			{
-				node = &state->nodes[node->leafs[bits & 1]];
-				bits >>= 1;
-				bitcount--;
-				if(node->num_bits)
-					break;
-				if(bitcount == 0)
-					return -1;
+				bits |= load64(src) << bitcount;
+				const int bytes = (64 - bitcount) >> 3;
+				src += bytes;
+				bitcount += 8 * bytes;
+			}
+			else
+			{
+				while(bitcount <= 56 && src != src_end)
+				{
+					bits |= (uint64_t)*src++ << bitcount;
+					bitcount += 8;
+				}
 			}
 		}
 
+		// the whole codes of the next 12 bits at once, when they are real
+		// input and the output has room for all of them
+		const uint64_t entry = state->multi[bits & HUFFMAN_MULTI_MASK];
+		const int count = (int)(entry >> 48) & 0xff;
+		const int used = (int)(entry >> 56);
+		if(count && used <= bitcount && dst_end - dst >= 8)
+		{
+			store64(dst, entry);
+			dst += count;
+			bits >>= used;
+			bitcount -= used;
+			continue;
+		}
+
+		const HUFFMAN_NODE *node = huffman_decode_one(state, &bits, &bitcount);
+		if(!node)
+			return -1;
 		if(node == eof)
 			return (int)(dst - (unsigned char *)output);
 		if(dst == dst_end)

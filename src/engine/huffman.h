@@ -12,6 +12,8 @@
 #ifndef ENGINE_HUFFMAN_H
 #define ENGINE_HUFFMAN_H
 
+#include <stdint.h>
+
 enum
 {
 	HUFFMAN_EOF_SYMBOL = 256,
@@ -21,6 +23,13 @@ enum
 	HUFFMAN_LUTSIZE = 1 << HUFFMAN_LUTBITS,
 	HUFFMAN_LUTMASK = HUFFMAN_LUTSIZE - 1,
 	HUFFMAN_NO_NODE = 0xffff,
+
+	/* The decoder's fast table: every 12-bit window gives the whole codes
+	   at its start, up to 6 symbols (never the end symbol). */
+	HUFFMAN_MULTI_BITS = 12,
+	HUFFMAN_MULTI_SIZE = 1 << HUFFMAN_MULTI_BITS,
+	HUFFMAN_MULTI_MASK = HUFFMAN_MULTI_SIZE - 1,
+	HUFFMAN_MULTI_MAX_SYMBOLS = 6,
 };
 
 struct HUFFMAN_NODE
@@ -37,6 +46,10 @@ struct HUFFMAN_STATE
 	HUFFMAN_NODE *decode_lut[HUFFMAN_LUTSIZE];
 	HUFFMAN_NODE *start_node;
 	int num_nodes;
+	/* per window: the symbols in bytes 0-5 (first in byte 0), their count
+	   in byte 6 (0: the first code is longer than the window) and the bits
+	   they take in byte 7 */
+	uint64_t multi[HUFFMAN_MULTI_SIZE];
 };
 
 // Symbol weights both programs build their tree from (entry 256 is unused).

@@ -1,6 +1,7 @@
 #include <engine/huffman.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -137,5 +138,83 @@ TEST(Huffman, RandomRoundTrip)
 		std::vector<unsigned char> out(size);
 		ASSERT_EQ(huffman_decompress(&shared_state(), packed.data(), (int)packed.size(), out.data(), size), size);
 		ASSERT_EQ(out, in);
+	}
+}
+
+namespace {
+
+/* The decoder as the format reads: down the tree one bit at a time, codes
+   of up to 10 bits never tested against the bits left, longer ones failing
+   when a step past the tenth leaves no bit. The table decoder must agree
+   with it on every stream, broken ones too. */
+int reference_decompress(const HUFFMAN_STATE &state, const unsigned char *src, int size, unsigned char *out, int capacity)
+{
+	const unsigned char *end = src + size;
+	unsigned bits = 0;
+	int count = 0, written = 0;
+	while(1)
+	{
+		while(count <= 23 && src != end)
+		{
+			bits |= (unsigned)*src++ << count;
+			count += 8;
+		}
+		const HUFFMAN_NODE *node = state.start_node;
+		for(int steps = 1; !node->num_bits; steps++)
+		{
+			node = &state.nodes[node->leafs[bits & 1]];
+			bits >>= 1;
+			count--;
+			if(!node->num_bits && steps > HUFFMAN_LUTBITS && count == 0)
+				return -1;
+		}
+		if(node == &state.nodes[HUFFMAN_EOF_SYMBOL])
+			return written;
+		if(written == capacity)
+			return -1;
+		out[written++] = node->symbol;
+	}
+}
+
+} // namespace
+
+TEST(Huffman, DecoderAgreesWithTheTreeOnAnyStream)
+{
+	const HUFFMAN_STATE &state = shared_state();
+	std::mt19937 rng(4242);
+	auto check = [&](const std::vector<unsigned char> &stream, int capacity) {
+		std::vector<unsigned char> want(capacity + 8, 0xee), got(capacity + 8, 0xee);
+		int w = reference_decompress(state, stream.data(), (int)stream.size(), want.data(), capacity);
+		int g = huffman_decompress(&state, stream.data(), (int)stream.size(), got.data(), capacity);
+		ASSERT_EQ(g, w) << "stream of " << stream.size() << " bytes, capacity " << capacity;
+		if(w > 0)
+		{
+			ASSERT_TRUE(std::equal(want.begin(), want.begin() + w, got.begin()));
+		}
+		// nothing past the capacity is touched
+		ASSERT_TRUE(std::all_of(got.begin() + capacity, got.end(), [](unsigned char b) { return b == 0xee; }));
+	};
+	for(int round = 0; round < 3000; round++)
+	{
+		// garbage, biased to zero bits (long runs of byte 128) or to ones
+		// (long codes, the end symbol's neighbourhood)
+		std::vector<unsigned char> stream(rng() % 48);
+		const int bias = round % 3;
+		for(auto &b : stream)
+			b = (unsigned char)(bias == 0 ? rng() : bias == 1 ? rng() & rng() & rng() : rng() | rng() | rng());
+		check(stream, (int)(rng() % 64));
+		check(stream, 4096);
+	}
+	// valid streams cut short or given too little room at every length
+	std::vector<unsigned char> in(300);
+	for(auto &b : in)
+		b = (unsigned char)(rng() % 5 == 0 ? rng() : rng() % 4);
+	std::vector<unsigned char> packed = compress(in);
+	for(size_t cut = 0; cut <= packed.size(); cut++)
+	{
+		std::vector<unsigned char> part(packed.begin(), packed.begin() + cut);
+		check(part, 300);
+		check(part, 4096);
+		check(packed, (int)cut);
 	}
 }
