@@ -348,27 +348,24 @@ PROTOCOL_NETMSGS(PROTOCOL_NETMSG_PACKER)
 
 /* ---- text in ints ---- */
 
+/* A byte b travels as b + 128 as a signed char (b XOR 0x80), four to an
+   int with the first in the high byte; past the text's end zero bytes. */
 void str_to_ints(int *ints, int count, const char *str)
 {
-	int index = 0;
-	bool ended = false;
+	if(count <= 0)
+		return;
+	const int total = count * 4;
+	int length = str_length(str);
+	length = length < total ? length : total;
 	for(int i = 0; i < count; i++)
 	{
-		unsigned value = 0;
-		for(int b = 0; b < 4; b++)
-		{
-			int c = 0;
-			if(!ended)
-			{
-				c = (signed char)str[index++];
-				ended = c == 0;
-			}
-			value = (value << 8) | (unsigned)((c + 128) & 0xFF);
-		}
+		unsigned char b[4] = {0, 0, 0, 0};
+		for(int k = 0; k < 4 && i * 4 + k < length; k++)
+			b[k] = (unsigned char)str[i * 4 + k];
+		const unsigned value = ((unsigned)b[0] << 24 | (unsigned)b[1] << 16 | (unsigned)b[2] << 8 | b[3]) ^ 0x80808080u;
 		ints[i] = (int)value;
 	}
-	if(count > 0)
-		ints[count - 1] &= ~0xFF;
+	ints[count - 1] &= ~0xFF;
 }
 
 void ints_to_str(const int *ints, int count, char *str)

@@ -256,6 +256,14 @@ TEST(ProtocolText, ClientInfoStrings)
 		EXPECT_EQ(std::string(out), c.out);
 	}
 
+	/* The ints as they travel: each byte plus 128, the first in the high
+	   byte, 128 past the end, the last byte of the last int zero. */
+	int abc[3];
+	str_to_ints(abc, 3, "abcde");
+	EXPECT_EQ((unsigned)abc[0], 0xe1e2e3e4u);
+	EXPECT_EQ((unsigned)abc[1], 0xe5808080u);
+	EXPECT_EQ((unsigned)abc[2], 0x80808000u);
+
 	/* Byte 200 is -56 as a signed char: it travels as 72. */
 	int ints[6];
 	str_to_ints(ints, 6, "\xc8");
