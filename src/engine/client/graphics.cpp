@@ -60,6 +60,7 @@ static int screenshot_counter = 1;
 
 /* no window: stress runs, and any call before gfx_init */
 static int no_gfx = 1;
+static int draw_calls = 0;
 
 static const unsigned char null_texture_data[4 * 4 * 4] = {
 	255, 0, 0, 255, 255, 0, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255,
@@ -96,6 +97,7 @@ static void flush()
 		glEnableClientState(GL_TEXTURE_COORD_ARRAY);
 		glEnableClientState(GL_COLOR_ARRAY);
 		glDrawArrays(drawing == DRAWING_QUADS ? GL_QUADS : GL_LINES, 0, num_vertices);
+		draw_calls++;
 	}
 	num_vertices = 0;
 }
@@ -433,6 +435,8 @@ int gfx_memory_usage()
 
 int gfx_invalid_texture() { return invalid_texture; }
 
+int gfx_num_draw_calls() { return draw_calls; }
+
 /* ---- screen, state and frame ---- */
 
 void gfx_mapscreen(float x0, float y0, float x1, float y1)
@@ -709,6 +713,7 @@ int gfx_init()
 		vertices[i].pos[2] = -5.0f;
 	num_vertices = 0;
 	drawing = DRAWING_NONE;
+	draw_calls = 0;
 	build_texture_free_list();
 
 	if(!no_gfx)

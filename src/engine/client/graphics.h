@@ -64,6 +64,8 @@ void gfx_clear(float r, float g, float b);
 void gfx_swap();
 void gfx_screenshot();
 void gfx_screenshot_direct(const char *filename);
+/* batches handed to GL since gfx_init, for measuring a frame's cost */
+int gfx_num_draw_calls();
 
 /* batches */
 void gfx_quads_begin();

@@ -1,0 +1,79 @@
+/* Drawing the map: dm1 at 1024 x 768 under Mesa's software GL in a private
+ * Xvfb, both map passes and the buffer swap each frame, the camera sweeping
+ * across the map. Reported: frames a second and the draw calls (GL batches)
+ * per frame. The second run adds sixteen moxes in view, the load the
+ * players' drawing puts between the passes. */
+#include <support/xvfb.h>
+
+#include <engine/client/graphics.h>
+#include <engine/config.h>
+#include <engine/engine.h>
+#include <engine/map.h>
+#include <game/client/components/mapimages.h>
+#include <game/client/components/maplayers.h>
+#include <game/client/render.h>
+#include <game/layers.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+static void map_frames(benchmark::State &state, int num_moxes)
+{
+	if(!XVFB::available() || !XVFB::start())
+	{
+		state.SkipWithError("no Xvfb");
+		return;
+	}
+	config_set_table(CFGTABLE_CLIENT);
+	config_reset();
+	config.gfx_fullscreen = 0;
+	config.gfx_vsync = 0;
+	config.gfx_finish = 1;
+	config.snd_enable = 0;
+	config.gfx_screen_width = 1024;
+	config.gfx_screen_height = 768;
+	engine_set_datadir(PELLUMBRA_DATA_DIR);
+	if(gfx_init() != 0 || !map_load("dm1"))
+	{
+		state.SkipWithError("no window or no dm1");
+		return;
+	}
+	layers_init();
+	render_tilemap_generate_skip();
+	MAPIMAGES images;
+	images.on_mapload();
+	MOX_RENDER_INFO mox;
+	mox.texture = gfx_load_texture("skins/default.png", -1, 0);
+	mox.size = 64;
+
+	const MAPITEM_LAYER_TILEMAP *game = layers_game_layer();
+	float width = game->width * 32.0f, height = game->height * 32.0f;
+	int frame = 0;
+	int calls_before = gfx_num_draw_calls();
+	for(auto _ : state)
+	{
+		float phase = frame++ * 0.01f;
+		vec2 center(width / 2 + sinf(phase) * width / 3, height / 2 + cosf(phase * 0.7f) * height / 4);
+		gfx_clear(0, 0, 0);
+		MAPLAYERS::render_pass(MAPLAYERS::TYPE_BACKGROUND, center, &images, phase);
+		for(int i = 0; i < num_moxes; i++)
+		{
+			vec2 at(center.x - 480 + (i % 8) * 128, center.y - 120 + (i / 8) * 200);
+			render_mox(ANIMSTATE::get_idle(), &mox, EMOTE_NORMAL, vec2(1, 0), at);
+		}
+		MAPLAYERS::render_pass(MAPLAYERS::TYPE_FOREGROUND, center, &images, phase);
+		gfx_swap();
+	}
+	state.counters["fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
+	state.counters["draw_calls"] = (double)(gfx_num_draw_calls() - calls_before) / state.iterations();
+	gfx_unload_texture(mox.texture);
+	map_unload();
+	gfx_shutdown();
+}
+
+static void BM_MapFrameDm1(benchmark::State &state) { map_frames(state, 0); }
+static void BM_MapFrameDm1SixteenMoxes(benchmark::State &state) { map_frames(state, 16); }
+
+BENCHMARK(BM_MapFrameDm1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MapFrameDm1SixteenMoxes)->Unit(benchmark::kMillisecond)->UseRealTime();
