@@ -10,6 +10,7 @@ if(NOT TARGET pellumbra_testsupport)
 
   add_executable(pellumbra-testserver ${CMAKE_SOURCE_DIR}/src/engine/server/main.cpp
     ${CMAKE_SOURCE_DIR}/tests/support/testserver/testgame.cpp)
-  target_link_libraries(pellumbra-testserver PRIVATE pellumbra_server_lib)
+  # the server engine with another game behind its hooks
+  target_link_libraries(pellumbra-testserver PRIVATE pellumbra_server_engine pellumbra_shared)
   target_include_directories(pellumbra-testserver PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 endif()

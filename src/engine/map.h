@@ -5,6 +5,10 @@
  * A map from disk or from a server is opened with map_open, which checks
  * the map records (groups, layers, images, envelopes and the game layer)
  * beyond the container's own checks and refuses a map the game cannot run.
+ *
+ * The engine's one look at the game: map.cpp includes game/mapitems.h, the
+ * records of a map file, to check them before the game trusts them. It
+ * uses their layout and nothing else of the game.
  */
 #ifndef ENGINE_MAP_H
 #define ENGINE_MAP_H
