@@ -284,6 +284,9 @@ struct NET_SERVER
 {
 	NETSOCKET socket;
 	NET_CONNECTION slots[NET_MAX_CLIENTS];
+	// when the slot's connect came, while its peer has sent nothing since;
+	// 0 once it has (or for a free slot). Such a slot may be forged.
+	int64_t silent_since[NET_MAX_CLIENTS];
 	int max_clients;
 
 	NET_BANENTRY *bans[NET_BAN_HASHSIZE];

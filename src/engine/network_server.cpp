@@ -262,6 +262,7 @@ static void drop_slot(NET_SERVER *server, int cid, const NET_ADDRESS *addr, cons
 	const unsigned char *ip = addr->ip;
 	dbg_msg("net_server", "client dropped. cid=%d ip=%d.%d.%d.%d reason=\"%s\"", cid, ip[0], ip[1], ip[2], ip[3], reason ? reason : "");
 	conn_disconnect(&server->slots[cid], reason);
+	server->silent_since[cid] = 0;
 	if(server->del_client)
 		server->del_client(cid, server->user);
 }
@@ -295,6 +296,23 @@ int netserver_update(NET_SERVER *server)
 	return 0;
 }
 
+// The slot held longest by a connect whose peer never answered, or -1.
+static int oldest_silent_slot(const NET_SERVER *server)
+{
+	int oldest = -1;
+	for(int i = 0; i < server->max_clients; i++)
+	{
+		if(server->slots[i].state != NET_CONNSTATE_PENDING || !server->silent_since[i])
+			continue;
+		if(oldest < 0 || server->silent_since[i] < server->silent_since[oldest])
+			oldest = i;
+	}
+	return oldest;
+}
+
+// A connect costs a stranger four bytes from any address it likes, so a
+// slot it took counts as taken only once its peer has answered: when the
+// server is full, the oldest unanswered one goes to the new connect.
 static void handle_connect(NET_SERVER *server, const NET_ADDRESS *addr)
 {
 	for(int i = 0; i < server->max_clients; i++)
@@ -304,17 +322,36 @@ static void handle_connect(NET_SERVER *server, const NET_ADDRESS *addr)
 		if(conn->state != NET_CONNSTATE_OFFLINE && netaddr_equal(&conn->peeraddr, addr))
 			return;
 	}
-	for(int i = 0; i < server->max_clients; i++)
+	int slot = -1;
+	for(int i = 0; i < server->max_clients && slot < 0; i++)
 	{
 		if(server->slots[i].state == NET_CONNSTATE_OFFLINE)
+			slot = i;
+	}
+	if(slot < 0)
+	{
+		slot = oldest_silent_slot(server);
+		if(slot < 0)
 		{
-			conn_feed(&server->slots[i], &server->recv.data, addr);
-			if(server->new_client)
-				server->new_client(i, server->user);
+			reply_close(server, addr, "server is full");
 			return;
 		}
+		NET_ADDRESS old = server->slots[slot].peeraddr;
+		const unsigned char *ip = old.ip;
+		dbg_msg("net_server", "slot given to a new connect. cid=%d ip=%d.%d.%d.%d never answered", slot, ip[0], ip[1], ip[2], ip[3]);
+		// told as a late comer would be, under the refusals' rate limit:
+		// the address was likely forged
+		conn_reset(&server->slots[slot]);
+		reply_close(server, &old, "server is full");
+		server->silent_since[slot] = 0;
+		if(server->del_client)
+			server->del_client(slot, server->user);
 	}
-	reply_close(server, addr, "server is full");
+	conn_feed(&server->slots[slot], &server->recv.data, addr);
+	int64_t now = time_get();
+	server->silent_since[slot] = now > 0 ? now : 1;
+	if(server->new_client)
+		server->new_client(slot, server->user);
 }
 
 int netserver_recv(NET_SERVER *server, NET_CHUNK *chunk)
@@ -356,6 +393,7 @@ int netserver_recv(NET_SERVER *server, NET_CHUNK *chunk)
 			NET_CONNECTION *conn = &server->slots[i];
 			if(conn->state == NET_CONNSTATE_OFFLINE || !netaddr_equal(&conn->peeraddr, &addr))
 				continue;
+			server->silent_since[i] = 0;
 			if(conn_feed(conn, packet, &addr) && packet->data_size > 0 && !(packet->flags & NET_PACKETFLAG_CONTROL))
 				recvinfo_start(&server->recv, &addr, conn, i);
 			break;

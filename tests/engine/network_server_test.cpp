@@ -149,6 +149,48 @@ TEST_F(NetServer, RepeatedConnectIsIgnored)
 	EXPECT_EQ(events, (std::vector<std::string>{"+0", "+1"}));
 }
 
+// Forged connects take slots that no peer ever answers for: a real
+// connect gets the oldest of them; slots whose peer answered stay.
+TEST_F(NetServer, UnansweredConnectsGiveWayToNewOnes)
+{
+	open(3);
+	NET_ADDRESS forged_addr[2];
+	NETSOCKET forged[2];
+	for(int i = 0; i < 2; i++)
+	{
+		forged[i] = net_test_socket(&forged_addr[i]);
+		send_controlmsg(forged[i], &server_addr, 0, NET_CTRLMSG_CONNECT, nullptr, 0);
+		thread_sleep(2);
+		pump();
+	}
+	// a real client still handshaking, and the last free slot
+	NET_CLIENT *waiting = add_client();
+	ASSERT_TRUE(pump_until([&] { return netclient_state(waiting) == NETSTATE_ONLINE; }));
+	EXPECT_EQ(events, (std::vector<std::string>{"+0", "+1", "+2"}));
+
+	NET_CLIENT *first = add_online_client();
+	EXPECT_EQ(events, (std::vector<std::string>{"+0", "+1", "+2", "-0", "+0"}));
+	EXPECT_TRUE(test_capture().logged_contains("[net_server]: slot given to a new connect. cid=0 ip=127.0.0.1 never answered"));
+	unsigned char buffer[NET_MAX_PACKETSIZE];
+	EXPECT_EQ(net_test_recv(forged[0], buffer, sizeof(buffer)), 4); // its connect-accept
+	int size = net_test_recv(forged[0], buffer, sizeof(buffer));
+	EXPECT_EQ(net_test_close_reason(buffer, size), "server is full");
+
+	NET_CLIENT *second = add_online_client();
+	EXPECT_EQ(events.back(), "+1");
+
+	// nobody left to make way: the next connect, forged or real, is refused
+	forget_replies();
+	send_controlmsg(forged[0], &server_addr, 0, NET_CTRLMSG_CONNECT, nullptr, 0);
+	NET_CLIENT *late = add_client();
+	EXPECT_EQ(refusal(late), "server is full");
+	EXPECT_EQ(events.size(), 7u);
+	for(NET_CLIENT *c : {waiting, first, second})
+		EXPECT_EQ(netclient_state(c), NETSTATE_ONLINE);
+	for(NETSOCKET s : forged)
+		net_udp_close(s);
+}
+
 TEST_F(NetServer, SeventeenthClientIsRefused)
 {
 	open(16);

@@ -132,6 +132,31 @@ TEST(ServerHandshake, RefusedInfo)
 	EXPECT_EQ(b.state, TESTCLIENT::STATE_INGAME);
 }
 
+/* Four-byte connects from addresses nobody answers for fill the free
+   slots; a real player still gets in, and the one playing stays. */
+TEST(ServerHandshake, ForgedConnectsDoNotLockPlayersOut)
+{
+	SERVER_PROCESS server;
+	ASSERT_TRUE(start_testserver(server, {"sv_max_clients 3"}));
+	TESTCLIENT playing;
+	ASSERT_TRUE(connect_ingame(playing, server));
+	const unsigned char connect[4] = {NET_PACKETFLAG_CONTROL << 4, 0, 0, NET_CTRLMSG_CONNECT};
+	UDP_PEER forged[4];
+	for(UDP_PEER &peer : forged)
+	{
+		ASSERT_TRUE(peer.open("127.0.0.2"));
+		ASSERT_TRUE(peer.send(server.address(), connect, sizeof(connect)));
+	}
+	EXPECT_GE(server.wait_line("slot given to a new connect", 2000), 0);
+
+	TESTCLIENT late;
+	ASSERT_TRUE(connect_ingame(late, server));
+	EXPECT_EQ(playing.state, TESTCLIENT::STATE_INGAME);
+	TESTCLIENT::run_all({&playing, &late}, nullptr, 300);
+	EXPECT_EQ(playing.state, TESTCLIENT::STATE_INGAME);
+	EXPECT_EQ(late.state, TESTCLIENT::STATE_INGAME);
+}
+
 TEST(ServerHandshake, ReservedSlotsOpenWithoutTheirPassword)
 {
 	SERVER_PROCESS server;
