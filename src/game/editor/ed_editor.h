@@ -17,6 +17,7 @@
 #include "array.h"
 
 #include <base/system.h>
+#include <engine/client.h>
 #include <engine/client/image.h>
 #include <engine/datafile.h>
 #include <game/client/rect.h>
@@ -278,13 +279,12 @@ struct PROPERTY
 	int max;
 };
 
-/* What a save tells the server the client is logged in to. The client
-   engine's client_rcon_authed and client_rcon go here when the editor
-   starts; unset, nothing is sent. */
+/* Where a save tells the server the client is logged in to that its map
+   changed: the client engine's remote console (tests put their own here). */
 struct EDITOR_REMOTE
 {
-	int (*authed)() = nullptr;
-	void (*send)(const char *line) = nullptr;
+	int (*authed)() = client_rcon_authed;
+	void (*send)(const char *line) = client_rcon;
 };
 
 class EDITOR

@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
-/* Fresh save directory and an editor on the default map. */
+/* Fresh save directory and an editor on the default map, never logged in
+   to a remote console. */
 inline std::string editor_test_setup()
 {
 	std::string home = client_test_setup(client_test_name().c_str());
-	editor.remote = EDITOR_REMOTE();
+	editor.remote.authed = [] { return 0; };
 	editor.reset(true);
 	brush.clear();
 	return home;
