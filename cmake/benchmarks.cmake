@@ -3,8 +3,9 @@ include(${CMAKE_SOURCE_DIR}/cmake/testsupport.cmake)
 file(GLOB bench_sources ${CMAKE_SOURCE_DIR}/benchmarks/*.cpp)
 foreach(src ${bench_sources})
   get_filename_component(name ${src} NAME_WE)
-  # client_*.cpp measure the client's drawing and need the client build
-  if(name MATCHES "^client_")
+  # client_*.cpp measure the client's drawing, editor_*.cpp the map editor:
+  # both need the client build
+  if(name MATCHES "^(client|editor)_")
     if(NOT PELLUMBRA_CLIENT)
       continue()
     endif()
