@@ -112,22 +112,9 @@ void game_layer(MAP_FIXTURE &m)
 	m.tiles(4, 4, std::vector<TILE>(16, TILE{0, 0, 0, 0}), TILESLAYERFLAG_GAME);
 }
 
-class MapDrawing : public ::testing::Test
+class MapDrawing : public WINDOW_TEST
 {
 protected:
-	void SetUp() override
-	{
-		REQUIRE_XVFB();
-		savedir = client_test_setup(client_test_name().c_str());
-		ASSERT_EQ(gfx_init(), 0);
-		window = true;
-	}
-	void TearDown() override
-	{
-		map_unload();
-		if(window)
-			gfx_shutdown();
-	}
 	/* opens the map as the client would, without map_open's checks when
 	   the test wants the components' own */
 	bool load(const std::string &name, bool checked = true)
@@ -146,8 +133,6 @@ protected:
 		gfx_mapscreen(0, 0, 800, 600);
 		gfx_clear(BG[0] / 255.0f, BG[1] / 255.0f, BG[2] / 255.0f);
 	}
-	std::string savedir;
-	bool window = false;
 	MAPIMAGES images;
 	void background(vec2 center, float time) { MAPLAYERS::render_pass(MAPLAYERS::TYPE_BACKGROUND, center, &images, time); }
 	void foreground(vec2 center, float time) { MAPLAYERS::render_pass(MAPLAYERS::TYPE_FOREGROUND, center, &images, time); }

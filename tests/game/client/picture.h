@@ -8,6 +8,7 @@
 
 #include <engine/client/graphics.h>
 #include <engine/client/image.h>
+#include <engine/map.h>
 #include <game/vmath.h>
 
 #include <cmath>
@@ -50,5 +51,30 @@ inline PICTURE take_picture(const std::string &name)
 	EXPECT_EQ(image_png_load(&pic.img, path.c_str()), 1) << path;
 	return pic;
 }
+
+/* A test with a window of its own: a save directory named after the test,
+   the graphics device up; the map and the window go at the end. Fixtures
+   that extend SetUp return when this one skipped or failed. */
+class WINDOW_TEST : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		REQUIRE_XVFB();
+		savedir = client_test_setup(client_test_name().c_str());
+		ASSERT_EQ(gfx_init(), 0);
+		window = true;
+	}
+	void TearDown() override
+	{
+		map_unload();
+		if(window)
+			gfx_shutdown();
+	}
+	bool ready() const { return window && !HasFatalFailure(); }
+
+	std::string savedir;
+	bool window = false;
+};
 
 #endif

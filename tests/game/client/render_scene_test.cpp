@@ -12,21 +12,14 @@ namespace {
 
 const int BG[3] = {50, 60, 90};
 
-class RenderScene : public ::testing::Test
+class RenderScene : public WINDOW_TEST
 {
 protected:
 	void SetUp() override
 	{
-		REQUIRE_XVFB();
-		client_test_setup(client_test_name().c_str());
-		ASSERT_EQ(gfx_init(), 0);
-		window = true;
-		clear();
-	}
-	void TearDown() override
-	{
-		if(window)
-			gfx_shutdown();
+		WINDOW_TEST::SetUp();
+		if(ready())
+			clear();
 	}
 	void clear()
 	{
@@ -35,8 +28,6 @@ protected:
 		gfx_blend_normal();
 	}
 	bool background(const PICTURE &pic, int x, int y) { return near_color(pic.at(x, y), BG[0], BG[1], BG[2]); }
-
-	bool window = false;
 };
 
 /* Cell n of the atlas: blue is n, red is high in the cell's right half and

@@ -17,6 +17,11 @@ public:
 		EFFECT_PLAYERSPAWN,
 		EFFECT_PLAYERDEATH,
 		EFFECT_DAMAGE_INDICATOR,
+		EFFECT_AIR_JUMP,
+		EFFECT_SKIDTRAIL,
+		EFFECT_SMOKETRAIL,
+		EFFECT_BULLETTRAIL,
+		EFFECT_POWERUPSHINE,
 		NUM_EFFECTS
 	};
 
@@ -28,6 +33,11 @@ public:
 	/* client_id -1 for none */
 	void playerdeath(vec2 pos, int client_id) { calls[EFFECT_PLAYERDEATH]++; }
 	void damage_indicator(vec2 pos, vec2 dir) { calls[EFFECT_DAMAGE_INDICATOR]++; }
+	void air_jump(vec2 pos) { calls[EFFECT_AIR_JUMP]++; }
+	void skidtrail(vec2 pos, vec2 vel) { calls[EFFECT_SKIDTRAIL]++; }
+	void smoketrail(vec2 pos, vec2 vel) { calls[EFFECT_SMOKETRAIL]++; }
+	void bullettrail(vec2 pos) { calls[EFFECT_BULLETTRAIL]++; }
+	void powerupshine(vec2 pos, vec2 size) { calls[EFFECT_POWERUPSHINE]++; }
 };
 
 #endif

@@ -4,9 +4,13 @@
 #define GAME_CLIENT_COMPONENTS_FLOW_H
 
 #include <game/client/component.h>
+#include <game/vmath.h>
 
 class FLOW : public COMPONENT
 {
+public:
+	/* pushes vel into the cell at pos; nothing without a grid */
+	void add(vec2 pos, vec2 vel, float size) {}
 };
 
 #endif
