@@ -76,7 +76,7 @@ std::vector<int> build_world(int tick)
 		info->latency = 40 + cid;
 
 		NETOBJ_CLIENT_INFO *client = (NETOBJ_CLIENT_INFO *)add(&builder, NETOBJTYPE_CLIENT_INFO, cid);
-		str_to_ints(client->name, 6, "nameless tee");
+		str_to_ints(client->name, 6, "nameless mox");
 		str_to_ints(client->skin, 6, "default");
 	}
 	for(int i = 0; i < 3; i++)

@@ -1,4 +1,4 @@
-// Hostile game messages through the secure unpackers, and hostile snapshot
+// Hostile game messages through the protocol's unpacker, and hostile snapshot
 // items through the net object validators. A message that unpacks packs
 // back into one that unpacks; a validated item needs no more clamping.
 #include <engine/packer.h>
@@ -23,21 +23,26 @@ static int repack(int id, void *msg)
 	return -1;
 }
 
+// The message read as the test bots read it, from an UNPACKER of their
+// own; its repacked form read as the engine reads its incoming message.
 static void fuzz_message(const uint8_t *data, int size)
 {
 	unsigned char *chunk = (unsigned char *)mem_alloc(size + 1, 1);
 	memcpy(chunk, data, size);
-	int system;
-	const int id = msg_unpack_start(chunk, size, &system);
-	void *msg = netmsg_secure_unpack(id);
-	dbg_assert(msg || netmsg_failed_on() != nullptr, "failure without a reason");
-	if(msg)
+	UNPACKER u;
+	unpacker_reset(&u, chunk, size);
+	const int id = unpacker_get_int(&u) >> 1;
+	NETMSG_ANY msg;
+	const int result = netmsg_unpack(id, &u, &msg);
+	dbg_assert(result == 0 || netmsg_failed_on() != nullptr, "failure without a reason");
+	if(result == 0)
 	{
-		dbg_assert(repack(id, msg) == 0, "unpacked message does not pack");
+		dbg_assert(repack(id, &msg) == 0, "unpacked message does not pack");
 		const MSG_INFO *info = msg_get_info();
 		dbg_assert(info->size <= 1023, "packed message does not fit one chunk");
 		unsigned char again[PACKER_BUFFER_SIZE];
 		memcpy(again, info->data, info->size);
+		int system;
 		dbg_assert(msg_unpack_start(again, info->size, &system) == id && !system, "id changed");
 		dbg_assert(netmsg_secure_unpack(id) != nullptr, "repacked message fails");
 	}

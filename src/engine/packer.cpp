@@ -259,3 +259,8 @@ int msg_unpack_error()
 {
 	return msg_unpacker.error;
 }
+
+UNPACKER *msg_unpack_reader()
+{
+	return &msg_unpacker;
+}

@@ -85,5 +85,8 @@ int msg_unpack_int();
 const char *msg_unpack_string();
 const unsigned char *msg_unpack_raw(int size);
 int msg_unpack_error();
+/* The incoming message's reader, for decoders that read from any UNPACKER
+   (the protocol's unpacker): reading through it is reading the message. */
+UNPACKER *msg_unpack_reader();
 
 #endif

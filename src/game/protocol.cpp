@@ -166,30 +166,30 @@ const char *netmsg_failed_on()
 	return failed_on;
 }
 
-static void unpack_ints(int *ints, int count)
+static void unpack_ints(UNPACKER *u, int *ints, int count)
 {
 	for(int i = 0; i < count; i++)
-		ints[i] = msg_unpack_int();
+		ints[i] = unpacker_get_int(u);
 }
 
-#define PROTOCOL_READ_INT(f) msg.f = msg_unpack_int();
-#define PROTOCOL_READ_RANGE(f, min, max) msg.f = msg_unpack_int();
-#define PROTOCOL_READ_STRING(f) msg.f = msg_unpack_string();
-#define PROTOCOL_READ_ARRAY(f, count) unpack_ints(msg.f, count);
+#define PROTOCOL_READ_INT(f) msg.f = unpacker_get_int(u);
+#define PROTOCOL_READ_RANGE(f, min, max) msg.f = unpacker_get_int(u);
+#define PROTOCOL_READ_STRING(f) msg.f = unpacker_get_string(u);
+#define PROTOCOL_READ_ARRAY(f, count) unpack_ints(u, msg.f, count);
 /* Never more records than the record holds, whatever the count says. */
 #define PROTOCOL_READ_LIST(count, f, record, max) \
-	msg.count = msg_unpack_int(); \
+	msg.count = unpacker_get_int(u); \
 	for(int i = 0; i < msg.count && i < max; i++) \
 	{ \
 		int ints[sizeof(record) / sizeof(int)]; \
-		unpack_ints(ints, (int)(sizeof(record) / sizeof(int))); \
+		unpack_ints(u, ints, (int)(sizeof(record) / sizeof(int))); \
 		mem_copy(&msg.f[i], ints, sizeof(record)); \
 	}
 
 #define PROTOCOL_FAIL_ON(f) \
 	{ \
 		failed_on = f; \
-		return nullptr; \
+		return -1; \
 	}
 #define PROTOCOL_VERIFY_INT(f)
 #define PROTOCOL_VERIFY_RANGE(f, min, max) \
@@ -202,14 +202,15 @@ static void unpack_ints(int *ints, int count)
 		PROTOCOL_FAIL_ON(#count)
 
 #define PROTOCOL_NETMSG_UNPACKER(NAME, name) \
-	static void *secure_unpack_##name() \
+	static int unpack_##name(UNPACKER *u, void *record) \
 	{ \
-		static NETMSG_##NAME msg; \
+		NETMSG_##NAME &msg = *(NETMSG_##NAME *)record; \
+		(void)msg; /* messages without fields */ \
 		NETMSG_FIELDS_##NAME(PROTOCOL_READ_INT, PROTOCOL_READ_RANGE, PROTOCOL_READ_STRING, PROTOCOL_READ_ARRAY, \
 			PROTOCOL_READ_LIST) \
 		NETMSG_FIELDS_##NAME(PROTOCOL_VERIFY_INT, PROTOCOL_VERIFY_RANGE, PROTOCOL_VERIFY_STRING, PROTOCOL_VERIFY_ARRAY, \
 			PROTOCOL_VERIFY_LIST) \
-		return &msg; \
+		return 0; \
 	}
 PROTOCOL_NETMSGS(PROTOCOL_NETMSG_UNPACKER)
 #undef PROTOCOL_NETMSG_UNPACKER
@@ -225,34 +226,55 @@ PROTOCOL_NETMSGS(PROTOCOL_NETMSG_UNPACKER)
 #undef PROTOCOL_VERIFY_ARRAY
 #undef PROTOCOL_VERIFY_LIST
 
-static void *secure_unpack_invalid()
+static int unpack_invalid(UNPACKER *u, void *record)
 {
-	return nullptr;
+	return -1;
 }
 
-typedef void *(*SECURE_UNPACK_FUNC)();
-static const SECURE_UNPACK_FUNC secure_unpack_funcs[NUM_NETMSGTYPES] = {
-	secure_unpack_invalid,
-#define PROTOCOL_NETMSG_UNPACK_FUNC(NAME, name) secure_unpack_##name,
+typedef int (*UNPACK_FUNC)(UNPACKER *u, void *record);
+static const UNPACK_FUNC unpack_funcs[NUM_NETMSGTYPES] = {
+	unpack_invalid,
+#define PROTOCOL_NETMSG_UNPACK_FUNC(NAME, name) unpack_##name,
 	PROTOCOL_NETMSGS(PROTOCOL_NETMSG_UNPACK_FUNC)
 #undef PROTOCOL_NETMSG_UNPACK_FUNC
 };
 
-void *netmsg_secure_unpack(int id)
+int netmsg_unpack(int id, UNPACKER *u, void *record)
 {
 	failed_on = "";
 	if(id < 0 || id >= NUM_NETMSGTYPES)
 	{
 		failed_on = "(type out of range)";
-		return nullptr;
+		return -1;
 	}
-	void *msg = secure_unpack_funcs[id]();
-	if(msg_unpack_error())
+	int result = unpack_funcs[id](u, record);
+	if(u->error)
 	{
 		failed_on = "(unpack error)";
-		return nullptr;
+		return -1;
 	}
-	return msg;
+	return result;
+}
+
+/* The engine's incoming message keeps one record per type, as the game
+ * reads one message at a time and may hold it while handling it. */
+#define PROTOCOL_NETMSG_INCOMING(NAME, name) static NETMSG_##NAME incoming_##name;
+PROTOCOL_NETMSGS(PROTOCOL_NETMSG_INCOMING)
+#undef PROTOCOL_NETMSG_INCOMING
+
+static void *const incoming_records[NUM_NETMSGTYPES] = {
+	nullptr,
+#define PROTOCOL_NETMSG_INCOMING_RECORD(NAME, name) &incoming_##name,
+	PROTOCOL_NETMSGS(PROTOCOL_NETMSG_INCOMING_RECORD)
+#undef PROTOCOL_NETMSG_INCOMING_RECORD
+};
+
+void *netmsg_secure_unpack(int id)
+{
+	void *record = id >= 0 && id < NUM_NETMSGTYPES ? incoming_records[id] : nullptr;
+	if(netmsg_unpack(id, msg_unpack_reader(), record) != 0)
+		return nullptr;
+	return record;
 }
 
 /* ---- packers ---- */

@@ -3,14 +3,17 @@
  *
  * Net objects are plain records of 32-bit ints, laid out exactly as they
  * travel (sizes are checked at compile time). Received snapshot items go
- * through netobj_validate_item; received game messages are read into their
- * record by netmsg_secure_unpack, which checks every ranged field. Message
+ * through netobj_validate_item; a received game message is read into its
+ * record by netmsg_unpack from any UNPACKER (netmsg_secure_unpack reads
+ * the engine's incoming message), which checks every ranged field. Message
  * records pack themselves with pack(flags).
  */
 #ifndef GAME_PROTOCOL_H
 #define GAME_PROTOCOL_H
 
 #include "protocol_data.h"
+
+struct UNPACKER;
 
 enum
 {
@@ -71,6 +74,14 @@ PROTOCOL_NETOBJS(PROTOCOL_NETOBJ_STRUCT)
 PROTOCOL_NETMSGS(PROTOCOL_NETMSG_STRUCT)
 #undef PROTOCOL_NETMSG_STRUCT
 
+/* Room for any one message record, named like its type. */
+union NETMSG_ANY
+{
+#define PROTOCOL_NETMSG_MEMBER(NAME, name) NETMSG_##NAME name;
+	PROTOCOL_NETMSGS(PROTOCOL_NETMSG_MEMBER)
+#undef PROTOCOL_NETMSG_MEMBER
+};
+
 #undef PROTOCOL_BASE_NONE
 #undef PROTOCOL_BASE_CHARACTER_CORE
 #undef PROTOCOL_BASE_COMMON
@@ -98,9 +109,13 @@ int netobj_get_size(int type);
 /* ---- game messages ---- */
 
 const char *netmsg_get_name(int id);
-/* Reads the current incoming game message (msg_unpack_*) into the id's
-   record, which the next unpack of that id overwrites; null on failure,
-   with the reason in netmsg_failed_on. */
+/* Reads the fields of message id from u into record (the id's NETMSG_
+   record, or a NETMSG_ANY) and checks each ranged field; 0 on success, -1
+   with the reason in netmsg_failed_on. Strings point into u's bytes. */
+int netmsg_unpack(int id, UNPACKER *u, void *record);
+/* netmsg_unpack of the engine's incoming message (msg_unpack_*) into the
+   id's own record, which the next unpack of that id overwrites; null on
+   failure. */
 void *netmsg_secure_unpack(int id);
 const char *netmsg_failed_on();
 

@@ -170,12 +170,12 @@ TEST_F(ProtocolMessage, PackedRecordsReadBack)
 	EXPECT_EQ(chat_in->cid, -1);
 	EXPECT_STREQ(chat_in->message, "hello there");
 
-	NETMSG_CL_CHANGEINFO info = {"nameless tee", "default", 1, 0x1234, -5};
+	NETMSG_CL_CHANGEINFO info = {"nameless mox", "default", 1, 0x1234, -5};
 	ASSERT_EQ(info.pack(MSGFLAG_VITAL), 0);
 	receive();
 	const NETMSG_CL_CHANGEINFO *info_in = (const NETMSG_CL_CHANGEINFO *)netmsg_secure_unpack(NETMSGTYPE_CL_CHANGEINFO);
 	ASSERT_NE(info_in, nullptr);
-	EXPECT_STREQ(info_in->name, "nameless tee");
+	EXPECT_STREQ(info_in->name, "nameless mox");
 	EXPECT_STREQ(info_in->skin, "default");
 	EXPECT_EQ(info_in->use_custom_color, 1);
 	EXPECT_EQ(info_in->color_body, 0x1234);
@@ -207,6 +207,40 @@ TEST_F(ProtocolMessage, PackedRecordsReadBack)
 	ASSERT_EQ(ready.pack(MSGFLAG_VITAL), 0);
 	receive();
 	EXPECT_NE(netmsg_secure_unpack(NETMSGTYPE_SV_READYTOENTER), nullptr);
+}
+
+/* A reader of its own (a test bot's, the client's) decodes with the same
+ * checks and leaves the engine's incoming message where it was. */
+TEST_F(ProtocolMessage, AnyUnpackerDecodesWithoutTouchingTheIncomingMessage)
+{
+	NETMSG_SV_KILLMSG kill = {3, 4, WEAPON_GAME, 1};
+	ASSERT_EQ(kill.pack(MSGFLAG_VITAL), 0);
+	receive();
+
+	PACKER p;
+	packer_reset(&p);
+	packer_add_int(&p, -1);
+	packer_add_int(&p, 7);
+	packer_add_string(&p, "gg", 0);
+	packer_add_int(&p, 0);
+	packer_add_int(&p, 16);
+	unsigned char bytes[64];
+	memcpy(bytes, packer_data(&p), packer_size(&p));
+	UNPACKER u;
+	unpacker_reset(&u, bytes, packer_size(&p));
+
+	NETMSG_ANY m;
+	ASSERT_EQ(netmsg_unpack(NETMSGTYPE_SV_CHAT, &u, &m), 0);
+	EXPECT_EQ(m.sv_chat.team, -1);
+	EXPECT_EQ(m.sv_chat.cid, 7);
+	EXPECT_STREQ(m.sv_chat.message, "gg");
+	EXPECT_EQ(netmsg_unpack(NETMSGTYPE_SV_EMOTICON, &u, &m), -1);
+	EXPECT_STREQ(netmsg_failed_on(), "emoticon");
+
+	const NETMSG_SV_KILLMSG *kill_in = (const NETMSG_SV_KILLMSG *)netmsg_secure_unpack(NETMSGTYPE_SV_KILLMSG);
+	ASSERT_NE(kill_in, nullptr);
+	EXPECT_EQ(kill_in->victim, 4);
+	EXPECT_EQ(kill_in->weapon, WEAPON_GAME);
 }
 
 TEST_F(ProtocolMessage, LongStringsAreCutToFitOneChunk)
@@ -241,7 +275,7 @@ TEST(ProtocolText, ClientInfoStrings)
 		std::string out;
 	} cases[] = {
 		{"", ""},
-		{"nameless tee", "nameless tee"},
+		{"nameless mox", "nameless mox"},
 		{"abcdefghijklmnopqrstuvw", "abcdefghijklmnopqrstuvw"},
 		{"abcdefghijklmnopqrstuvwx", "abcdefghijklmnopqrstuvw"},
 		{"tab\tand\x01" "bell", "tab\tand bell"},

@@ -83,45 +83,39 @@ int BOT::on_input(int *data, int tick)
 	return (int)sizeof(input);
 }
 
+/* Decoded once, by the protocol's unpacker, as the client game does. */
 void BOT::on_game_message(int id, UNPACKER *u)
+{
+	NETMSG_ANY m;
+	if(netmsg_unpack(id, u, &m) != 0)
+	{
+		bad_game_messages++;
+		return;
+	}
+	on_message(id, m);
+}
+
+void BOT::on_message(int id, const NETMSG_ANY &m)
 {
 	switch(id)
 	{
 	case NETMSGTYPE_SV_MOTD:
-		motds.push_back(unpacker_get_string(u));
+		motds.push_back(m.sv_motd.message);
 		break;
 	case NETMSGTYPE_SV_BROADCAST:
-		broadcasts.push_back(unpacker_get_string(u));
+		broadcasts.push_back(m.sv_broadcast.message);
 		break;
 	case NETMSGTYPE_SV_CHAT:
-	{
-		CHAT_LINE line;
-		line.team = unpacker_get_int(u);
-		line.cid = unpacker_get_int(u);
-		line.text = unpacker_get_string(u);
-		chat.push_back(line);
+		chat.push_back({m.sv_chat.team, m.sv_chat.cid, m.sv_chat.message});
 		break;
-	}
 	case NETMSGTYPE_SV_KILLMSG:
-	{
-		KILL kill;
-		kill.killer = unpacker_get_int(u);
-		kill.victim = unpacker_get_int(u);
-		kill.weapon = unpacker_get_int(u);
-		kill.mode_special = unpacker_get_int(u);
-		kills.push_back(kill);
+		kills.push_back({m.sv_killmsg.killer, m.sv_killmsg.victim, m.sv_killmsg.weapon, m.sv_killmsg.mode_special});
 		break;
-	}
 	case NETMSGTYPE_SV_TUNEPARAMS:
-	{
-		std::vector<int> values;
-		for(int i = 0; i < NETMSG_NUM_TUNEPARAMS; i++)
-			values.push_back(unpacker_get_int(u));
-		tunings.push_back(values);
+		tunings.emplace_back(m.sv_tuneparams.params, m.sv_tuneparams.params + NETMSG_NUM_TUNEPARAMS);
 		break;
-	}
 	case NETMSGTYPE_SV_EXTRAPROJECTILE:
-		extra_projectiles += unpacker_get_int(u);
+		extra_projectiles += m.sv_extraprojectile.num;
 		break;
 	case NETMSGTYPE_SV_READYTOENTER:
 		ready_to_enter++;
@@ -129,27 +123,20 @@ void BOT::on_game_message(int id, UNPACKER *u)
 			send_entergame();
 		break;
 	case NETMSGTYPE_SV_WEAPONPICKUP:
-		weapon_pickups.push_back(unpacker_get_int(u));
+		weapon_pickups.push_back(m.sv_weaponpickup.weapon);
 		break;
 	case NETMSGTYPE_SV_EMOTICON:
-	{
-		EMOTICON e;
-		e.cid = unpacker_get_int(u);
-		e.emoticon = unpacker_get_int(u);
-		emoticons.push_back(e);
+		emoticons.push_back({m.sv_emoticon.cid, m.sv_emoticon.emoticon});
 		break;
-	}
 	case NETMSGTYPE_SV_VOTE_CLEAROPTIONS:
 		vote_options.clear();
 		break;
 	case NETMSGTYPE_SV_VOTE_OPTION:
-		vote_options.push_back(unpacker_get_string(u));
+		vote_options.push_back(m.sv_vote_option.command);
 		break;
 	default:
 		break;
 	}
-	if(u->error)
-		bad_game_messages++;
 }
 
 void BOT::on_snapshot()

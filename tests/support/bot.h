@@ -125,7 +125,10 @@ public:
 protected:
 	void on_ready() override;
 	int on_input(int *data, int tick) override;
-	void on_game_message(int id, UNPACKER *unpacker) override;
+	/* Every game message from the server, decoded; a message that does not
+	   decode counts in bad_game_messages. */
+	void on_game_message(int id, UNPACKER *unpacker) final;
+	virtual void on_message(int id, const NETMSG_ANY &m);
 	void on_snapshot() override;
 
 private:

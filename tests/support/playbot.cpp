@@ -19,45 +19,26 @@ int PLAYBOT::on_input(int *data, int tick)
 	return BOT::on_input(data, tick);
 }
 
-void PLAYBOT::on_game_message(int id, UNPACKER *u)
+void PLAYBOT::on_message(int id, const NETMSG_ANY &m)
 {
 	switch(id)
 	{
 	case NETMSGTYPE_SV_VOTE_SET:
-	{
-		VOTE_SET set;
-		set.timeout = unpacker_get_int(u);
-		set.description = unpacker_get_string(u);
-		set.command = unpacker_get_string(u);
-		if(!u->error)
-			vote_sets.push_back(set);
+		vote_sets.push_back({m.sv_vote_set.timeout, m.sv_vote_set.description, m.sv_vote_set.command});
 		return;
-	}
 	case NETMSGTYPE_SV_VOTE_STATUS:
-	{
-		VOTE_STATUS status;
-		status.yes = unpacker_get_int(u);
-		status.no = unpacker_get_int(u);
-		status.pass = unpacker_get_int(u);
-		status.total = unpacker_get_int(u);
-		if(!u->error)
-			vote_statuses.push_back(status);
+		vote_statuses.push_back({m.sv_vote_status.yes, m.sv_vote_status.no, m.sv_vote_status.pass, m.sv_vote_status.total});
 		return;
-	}
 	case NETMSGTYPE_SV_SOUNDGLOBAL:
-	{
-		int sound = unpacker_get_int(u);
-		if(!u->error)
-			global_sounds.push_back(sound);
+		global_sounds.push_back(m.sv_soundglobal.soundid);
 		return;
-	}
 	case NETMSGTYPE_SV_VOTE_CLEAROPTIONS:
 		vote_clears++;
 		break;
 	default:
 		break;
 	}
-	BOT::on_game_message(id, u);
+	BOT::on_message(id, m);
 }
 
 void PLAYBOT::aim_at(float x, float y)

@@ -64,7 +64,7 @@ public:
 protected:
 	void on_ready() override;
 	int on_input(int *data, int tick) override;
-	void on_game_message(int id, UNPACKER *unpacker) override;
+	void on_message(int id, const NETMSG_ANY &m) override;
 
 private:
 	NETOBJ_CHARACTER now[PROTOCOL_MAX_CLIENTS] = {};
