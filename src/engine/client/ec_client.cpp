@@ -375,7 +375,7 @@ static void client_pump_network(int64_t now)
 		client_process_packet(&packet, now);
 }
 
-static void client_update()
+void client_update()
 {
 	int64_t now = time_get();
 	if(cls.state == CLIENTSTATE_DEMOPLAYBACK)

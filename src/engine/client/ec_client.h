@@ -177,6 +177,10 @@ void client_register_commands();
 /* Set-up, frame loop and shutdown; returns when the client quits. */
 int client_run();
 void client_set_state(int state);
+/* One frame's update without drawing: demo playback or the snapshot
+ * switch, input and prediction, then the network. The frame loop's, and
+ * the tests' that run the client without a window. */
+void client_update();
 void client_disconnect_with_reason(const char *reason);
 /* "host[:port]" into an address; -1 with a log line when the host does
  * not resolve or the port is not 1-65535. */
