@@ -7,6 +7,8 @@ foreach(src ${fuzz_sources})
   if(TARGET pellumbra_client_lib)
     target_link_libraries(fuzz_${name} PRIVATE pellumbra_client_lib)
   endif()
+  # the tests' snapshot feed for the game client's target
+  target_include_directories(fuzz_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
   # targets that play on the project maps
   target_compile_definitions(fuzz_${name} PRIVATE PELLUMBRA_DATA_DIR="${PELLUMBRA_DATA_DIR}")

@@ -17,29 +17,14 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "reader.h"
+
 enum
 {
 	NUM_PLAYERS = 4,
 	/* an empty slot: its messages must be ignored */
 	EMPTY_SLOT = 5,
 	MAX_OPS = 256,
-};
-
-struct READER
-{
-	const uint8_t *data;
-	size_t size;
-	size_t pos;
-
-	bool more() const { return pos < size; }
-	int byte() { return pos < size ? data[pos++] : 0; }
-	int integer()
-	{
-		unsigned v = 0;
-		for(int i = 0; i < 4; i++)
-			v = (v << 8) | (unsigned)byte();
-		return (int)v;
-	}
 };
 
 static bool setup()

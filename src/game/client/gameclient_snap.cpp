@@ -138,15 +138,25 @@ void GAMECLIENT::on_snapshot()
 		client.update_render_info();
 }
 
+static void one_line(char *text)
+{
+	for(unsigned char *c = (unsigned char *)text; *c; c++)
+		if(*c < 32)
+			*c = ' ';
+}
+
 void GAMECLIENT::read_client_info(int id, const NETOBJ_CLIENT_INFO *info)
 {
 	if(!client_id_valid(id))
 		return;
 	CLIENT_DATA &client = clients[id];
 
-	/* decoded with control characters replaced, before anything draws them */
+	/* one line each: every control character goes, tabs and line breaks
+	   too, before anything draws them */
 	ints_to_str(info->name, 6, client.name);
 	ints_to_str(info->skin, 6, client.skin_name);
+	one_line(client.name);
+	one_line(client.skin_name);
 	client.use_custom_color = info->use_custom_color;
 	client.color_body = info->color_body;
 	client.color_feet = info->color_feet;

@@ -1,0 +1,233 @@
+/* The game client inside the real client engine, against the real
+ * dedicated server on a test map: what it sends when it joins and plays,
+ * and how its prediction compares with what the server computed.
+ *
+ * No window: the frame's update (snapshots, input, prediction, network)
+ * runs without rendering, and the test holds the keys by setting the
+ * controls' record as the key commands would. */
+#include "gameclient_fixture.h"
+
+#include <game/server/rules_blackbox.h>
+
+#include <engine/client.h>
+#include <engine/client/ec_client.h>
+#include <engine/console.h>
+#include <engine/network.h>
+#include <game/client/components/controls.h>
+#include <game/client/gameclient.h>
+
+#include <stdlib.h>
+
+#include <map>
+#include <vector>
+
+/* A room with a hookable ceiling 9 tiles above the floor. */
+static const std::vector<std::string> PREDICT_MAP = {
+	"##################################",
+	"#................................#",
+	"#................................#",
+	"#................................#",
+	"#................................#",
+	"#................................#",
+	"#................................#",
+	"#................................#",
+	"#................................#",
+	"#.....S..........................#",
+	"##################################",
+};
+
+class GameClientServerTest : public ::testing::Test
+{
+protected:
+	SERVER_PROCESS server;
+
+	void SetUp() override
+	{
+		client_test_setup(client_test_name().c_str());
+		gameclient_test_console_init();
+		/* no window: textures come out as the invalid one, the rest is real */
+		modc_init();
+		str_copy(config.player_name, "predictor", sizeof(config.player_name));
+		cls_reset();
+		clc_reset();
+		ASSERT_TRUE(rules_map_write(server, "predict", PREDICT_MAP));
+		ASSERT_TRUE(start_game_server(server, {"sv_gametype mod", "sv_map predict", "sv_spamprotection 0", "tune ground_jump_impulse 15", "tune gravity 0.6"}));
+
+		net_init();
+		netcommon_init();
+		NET_ADDRESS bind = {};
+		bind.type = ADDRESS_IPV4;
+		cls.net = netclient_open(bind, 0);
+		ASSERT_NE(cls.net, nullptr);
+		char address[64];
+		str_format(address, sizeof(address), "127.0.0.1:%d", server.port());
+		client_connect(address);
+	}
+
+	void TearDown() override
+	{
+		if(HasFailure())
+			for(const std::string &line : server.lines())
+				printf("server: %s\n", line.c_str());
+		client_disconnect();
+		if(cls.net)
+			netclient_close(cls.net);
+		cls.net = nullptr;
+	}
+
+	/* The engine's frames until cond holds (checked after each) or the
+	   time is up; each frame calls between(). */
+	template<typename COND, typename BETWEEN>
+	bool frames(int timeout_ms, COND cond, BETWEEN between)
+	{
+		const int64_t end = time_get() + time_freq() * timeout_ms / 1000;
+		while(time_get() < end)
+		{
+			client_update();
+			between();
+			if(cond())
+				return true;
+			thread_sleep(1);
+		}
+		return false;
+	}
+	template<typename COND>
+	bool frames(int timeout_ms, COND cond)
+	{
+		return frames(timeout_ms, cond, [] {});
+	}
+
+	/* the server's log, while the client keeps running */
+	bool server_logged(const char *text, size_t from)
+	{
+		return frames(3000, [&] { return server.count_lines(text, from) > 0; });
+	}
+
+	bool spawned()
+	{
+		return frames(8000, [] {
+			return client_state() == CLIENTSTATE_ONLINE && gameclient.snap.local_character && clc.current_predtick > 0;
+		});
+	}
+};
+
+TEST_F(GameClientServerTest, JoinsAsItselfThenChangesNameTeamAndDies)
+{
+	ASSERT_TRUE(spawned());
+	EXPECT_TRUE(server_logged("join player='0:predictor'", 0));
+	const int cid = gameclient.snap.local_cid;
+	ASSERT_EQ(cid, 0);
+	EXPECT_STREQ(gameclient.clients[cid].name, "predictor");
+	EXPECT_EQ(gameclient.snap.num_players, 1);
+
+	/* the change info under a new name */
+	str_copy(config.player_name, "renamed", sizeof(config.player_name));
+	gameclient.send_info(false);
+	EXPECT_TRUE(frames(3000, [&] { return str_comp(gameclient.clients[cid].name, "renamed") == 0; }));
+
+	/* the kill command dies by its own hand */
+	const size_t from = server.num_lines();
+	console_execute_line("kill");
+	EXPECT_TRUE(server_logged("kill killer='0:renamed' victim='0:renamed' weapon=-2", from));
+
+	/* and the team command makes a spectator */
+	console_execute_line("team -1");
+	EXPECT_TRUE(frames(3000, [&] { return gameclient.snap.spectate && gameclient.clients[cid].team == -1; }));
+	EXPECT_TRUE(server_logged("team_join player='0:renamed' team=-1", from));
+}
+
+/* Runs, jumps and hooks alone; every prediction of a tick is compared with
+   the core the server's later snapshot reports for that tick. */
+TEST_F(GameClientServerTest, PredictionEqualsTheServersCoreBitForBit)
+{
+	ASSERT_TRUE(spawned());
+	/* the server's tuning, not the defaults */
+	EXPECT_EQ(gameclient.tuning.gravity.get(), 60);
+	EXPECT_EQ(gameclient.tuning.ground_jump_impulse.get(), 1500);
+	CONTROLS *controls = gameclient.controls;
+
+	/* each tick's predictions, and the server's core at each snapshot tick */
+	std::map<int, std::vector<NETOBJ_CHARACTER_CORE>> predicted;
+	std::map<int, NETOBJ_CHARACTER_CORE> server_core;
+	int last_tick = -1, last_predtick = -1;
+	bool hooked = false;
+
+	auto record = [&] {
+		if(client_tick() != last_tick && gameclient.snap.local_character)
+		{
+			server_core[client_tick()] = *gameclient.snap.local_character;
+			last_tick = client_tick();
+		}
+		if(gameclient.last_predicted_tick != last_predtick || client_tick() != last_tick)
+		{
+			NETOBJ_CHARACTER_CORE core;
+			mem_zero(&core, sizeof(core));
+			gameclient.predicted_char.write(&core);
+			core.tick = gameclient.last_predicted_tick;
+			predicted[core.tick].push_back(core);
+			last_predtick = gameclient.last_predicted_tick;
+		}
+		if(gameclient.predicted_char.hook_state == HOOK_STATE_GRABBED)
+			hooked = true;
+	};
+
+	/* Right after joining the prediction clock has not settled, and an
+	   input may reach the server after its tick: stand still for a
+	   second first. */
+	frames(1000, [] { return false; }, record);
+
+	/* a pattern of keys over four seconds: run right, jump, hook the
+	   ceiling up and to the left, let go, run left with an air jump */
+	const int64_t start = time_get();
+	auto keys = [&] {
+		record();
+		const int ms = (int)((time_get() - start) * 1000 / time_freq());
+		const int phase = ms / 250;
+		controls->right_held = phase < 6 || (phase >= 12 && phase < 14);
+		controls->left_held = phase >= 8 && phase < 12;
+		controls->input_record.jump = phase == 2 || phase == 9 || phase == 11;
+		controls->input_record.hook = (phase >= 4 && phase < 7) || phase == 13;
+		controls->aim_offset = phase < 8 ? vec2(-80, -100) : vec2(100, -60);
+	};
+	frames(4000, [] { return false; }, keys);
+	controls->right_held = controls->left_held = 0;
+	controls->input_record.jump = controls->input_record.hook = 0;
+	frames(500, [] { return false; }, record);
+
+	int compared = 0, differing = 0, largest = 0;
+	for(const auto &[tick, cores] : predicted)
+	{
+		auto truth = server_core.find(tick);
+		if(truth == server_core.end())
+			continue;
+		for(const NETOBJ_CHARACTER_CORE &core : cores)
+		{
+			compared++;
+			const int *a = (const int *)&core;
+			const int *b = (const int *)&truth->second;
+			bool same = true;
+			for(int i = 1; i < (int)(sizeof(core) / sizeof(int)); i++)
+			{
+				const int d = abs(a[i] - b[i]);
+				if(d > largest)
+					largest = d;
+				same = same && d == 0;
+			}
+			if(!same)
+			{
+				differing++;
+				printf("tick %d: predicted %s\n        server    %s\n", tick, ::testing::PrintToString(core).c_str(),
+					::testing::PrintToString(truth->second).c_str());
+			}
+		}
+	}
+	printf("compared %d predictions over %d snapshot ticks: %d differ, largest difference %d\n", compared,
+		(int)server_core.size(), differing, largest);
+	RecordProperty("largest_difference", largest);
+
+	EXPECT_TRUE(hooked);
+	EXPECT_GT(server_core.size(), 80u);
+	EXPECT_GT(compared, 80);
+	EXPECT_EQ(differing, 0);
+	EXPECT_EQ(largest, 0);
+}
