@@ -287,6 +287,10 @@ void GAMECLIENT::process_events()
 		return;
 
 	for_each_item([this](int index, const SNAP_ITEM &item, const void *data) {
+		/* every event starts with its position; only events are read, and
+		   each has passed the size check */
+		if(item.type < NETOBJTYPE_EXPLOSION || item.type > NETOBJTYPE_DAMAGEIND)
+			return;
 		const NETOBJ_COMMON *common = (const NETOBJ_COMMON *)data;
 		const vec2 pos((float)common->x, (float)common->y);
 		switch(item.type)

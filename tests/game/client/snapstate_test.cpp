@@ -16,6 +16,7 @@ TEST_F(GameClientTest, InvalidItemsAreDroppedBeforeAnythingReadsThem)
 	feed.player_info(4, 0, true)->cid = -1;
 	feed.client_info(20, "far", "default");
 	feed.add(NETOBJTYPE_CHARACTER, 1, 40); /* short */
+	feed.add(NETOBJTYPE_EXPLOSION, 7, 0); /* an event without its position */
 	feed.add(NETOBJTYPE_FLAG, 2, sizeof(NETOBJ_FLAG));
 	feed.add<NETOBJ_FLAG>(NETOBJTYPE_FLAG, 0)->carried_by = 16;
 	feed.add(NETOBJTYPE_PICKUP, 9, sizeof(NETOBJ_PICKUP));
@@ -39,7 +40,8 @@ TEST_F(GameClientTest, InvalidItemsAreDroppedBeforeAnythingReadsThem)
 	}
 	EXPECT_EQ(gameclient.clients[2].team, 0);
 	EXPECT_EQ(gameclient.sounds->num_played, 0);
-	EXPECT_EQ(gameclient.effects->calls[EFFECTS::EFFECT_PLAYERDEATH], 0);
+	for(int effect = 0; effect < EFFECTS::NUM_EFFECTS; effect++)
+		EXPECT_EQ(gameclient.effects->calls[effect], 0) << effect;
 	EXPECT_TRUE(client_test_logged("invalidated index=0 type=9 (player_info) size=24 id=16"));
 	EXPECT_TRUE(client_test_logged("dropped 1"));
 	/* the rejected items are gone from the game's view, not the engine's */
