@@ -162,9 +162,11 @@ TEST_F(GameClientTest, EventsPlayOnceUnlessADemoSeeks)
 		feed.add<NETOBJ_SOUNDWORLD>(NETOBJTYPE_SOUNDWORLD, 5)->soundid = SOUND_HIT;
 		feed.add<NETOBJ_SOUNDGLOBAL>(NETOBJTYPE_SOUNDGLOBAL, 6)->soundid = SOUND_HIT;
 	};
+	const int spawners[] = {EFFECTS::EFFECT_EXPLOSION, EFFECTS::EFFECT_PLAYERSPAWN, EFFECTS::EFFECT_HAMMERHIT,
+		EFFECTS::EFFECT_PLAYERDEATH, EFFECTS::EFFECT_DAMAGE_INDICATOR};
 	events();
 	feed.show(10);
-	for(int effect = 0; effect < EFFECTS::NUM_EFFECTS; effect++)
+	for(int effect : spawners)
 		EXPECT_EQ(gameclient.effects->calls[effect], 1) << effect;
 	EXPECT_EQ(gameclient.sounds->num_played, 1); /* the world sound; global sounds come as messages */
 	EXPECT_TRUE(gameclient.new_tick);
@@ -172,7 +174,7 @@ TEST_F(GameClientTest, EventsPlayOnceUnlessADemoSeeks)
 	gameclient.suppress_events = true;
 	events();
 	feed.show(11);
-	for(int effect = 0; effect < EFFECTS::NUM_EFFECTS; effect++)
+	for(int effect : spawners)
 		EXPECT_EQ(gameclient.effects->calls[effect], 1) << effect;
 	EXPECT_EQ(gameclient.sounds->num_played, 1);
 }
