@@ -9,13 +9,15 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
 
 /* One Xvfb for the test program, started on the first free display and
- * stopped at exit. */
+ * stopped at exit. Its screen is also kept as an XWD file (screen_file())
+ * that a test reads to see what another program drew. */
 class XVFB
 {
 public:
@@ -41,9 +43,11 @@ public:
 	 * did not come up. */
 	static bool start()
 	{
-		static XVFB server;
+		XVFB &server = instance();
 		if(server.pid_ > 0)
 			return true;
+		server.fbdir_ = std::string(PELLUMBRA_BINARY_DIR) + "/xvfb_screen_" + std::to_string(getpid());
+		mkdir(server.fbdir_.c_str(), 0755);
 		int fds[2];
 		if(pipe(fds) != 0)
 			return false;
@@ -66,7 +70,7 @@ public:
 			}
 			std::string fd = std::to_string(fds[1]);
 			execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-				(char *)nullptr);
+				"-fbdir", server.fbdir_.c_str(), (char *)nullptr);
 			_exit(127);
 		}
 		close(fds[1]);
@@ -90,17 +94,28 @@ public:
 		return true;
 	}
 
+	/* the screen as an XWD image, 32 bits a pixel */
+	static std::string screen_file() { return instance().fbdir_ + "/Xvfb_screen0"; }
+
 	~XVFB()
 	{
 		if(pid_ > 0)
 		{
 			kill(pid_, SIGTERM);
 			waitpid(pid_, nullptr, 0);
+			unlink((fbdir_ + "/Xvfb_screen0").c_str());
+			rmdir(fbdir_.c_str());
 		}
 	}
 
 private:
+	static XVFB &instance()
+	{
+		static XVFB server;
+		return server;
+	}
 	pid_t pid_ = -1;
+	std::string fbdir_;
 };
 
 #endif

@@ -17,8 +17,9 @@
 #include <cmath>
 #include <cstdlib>
 
-static vec2 get_direction(int angle)
+static vec2 get_direction(float angle_256)
 {
+	int angle = std::isfinite(angle_256) ? (int)clamp(angle_256, -1e9f, 1e9f) : 0;
 	float a = angle / 256.0f;
 	return vec2(cosf(a), sinf(a));
 }
@@ -118,8 +119,10 @@ void PLAYERS::render_player(const NETOBJ_CHARACTER *prev_char, const NETOBJ_CHAR
 	bool local = is_local(cid);
 	bool demo = client_state() == CLIENTSTATE_DEMOPLAYBACK;
 	float angle = mix((float)prev.angle, (float)player.angle, intratick) / 256.0f;
-	if(local && !demo)
-		angle = get_angle(gameclient.controls->aim_offset);
+	/* an aim of (0, 0) has no angle: keep the snapshot's */
+	vec2 aim = gameclient.controls->aim_offset;
+	if(local && !demo && (aim.x != 0 || aim.y != 0))
+		angle = get_angle(aim);
 
 	bool new_tick = gameclient.new_tick;
 	const NETOBJ_CHARACTER *snap_local = gameclient.snap.local_character;
@@ -132,7 +135,7 @@ void PLAYERS::render_player(const NETOBJ_CHARACTER *prev_char, const NETOBJ_CHAR
 		new_tick = gameclient.new_predicted_tick;
 	}
 
-	vec2 direction = get_direction((int)(angle * 256.0f));
+	vec2 direction = get_direction(angle * 256.0f);
 	vec2 position = mix(vec2((float)prev.x, (float)prev.y), vec2((float)player.x, (float)player.y), intratick);
 	vec2 vel = mix(vec2(prev.vel_x / 256.0f, prev.vel_y / 256.0f), vec2(player.vel_x / 256.0f, player.vel_y / 256.0f),
 		intratick);

@@ -1,0 +1,219 @@
+/* The real client against the real server: the built `pellumbra` in a
+ * window under Xvfb joins a `pellumbra-server` on a small generated map
+ * where a bot (the test client) already plays. The screen is read from
+ * Xvfb's framebuffer, kept as a picture in the test's save directory, and
+ * measured: the local mox (custom magenta) and the bot (the default skin's
+ * orange) where the snapshots put them relative to each other, and the
+ * map's tiles under the view those positions give. */
+#include "picture.h"
+
+#include <game/client/render.h>
+#include <support/bot.h>
+#include <support/serverproc.h>
+#include <game/testmap.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+/* The root window of the XWD file Xvfb keeps: big-endian header, 32 bits a
+   pixel in the server's byte order (blue, green, red, pad). */
+bool read_xwd(const std::string &path, PICTURE *pic)
+{
+	FILE *f = fopen(path.c_str(), "rb");
+	if(!f)
+		return false;
+	std::vector<unsigned char> bytes;
+	unsigned char buf[65536];
+	size_t n;
+	while((n = fread(buf, 1, sizeof(buf), f)) > 0)
+		bytes.insert(bytes.end(), buf, buf + n);
+	fclose(f);
+	auto field = [&](int i) {
+		const unsigned char *p = &bytes[i * 4];
+		return (unsigned)p[0] << 24 | (unsigned)p[1] << 16 | (unsigned)p[2] << 8 | p[3];
+	};
+	if(bytes.size() < 100)
+		return false;
+	unsigned header = field(0), width = field(4), height = field(5), bpp = field(11), pitch = field(12);
+	unsigned ncolors = field(19);
+	size_t start = header + ncolors * 12;
+	if(bpp != 32 || width > 4096 || height > 4096 || bytes.size() < start + (size_t)pitch * height)
+		return false;
+	pic->img.width = (int)width;
+	pic->img.height = (int)height;
+	pic->img.format = IMG_RGBA;
+	unsigned char *px = (unsigned char *)mem_alloc(width * height * 4, 1);
+	for(unsigned y = 0; y < height; y++)
+		for(unsigned x = 0; x < width; x++)
+		{
+			const unsigned char *s = &bytes[start + y * pitch + x * 4];
+			unsigned char *d = &px[(y * width + x) * 4];
+			d[0] = s[2];
+			d[1] = s[1];
+			d[2] = s[0];
+			d[3] = 255;
+		}
+	pic->img.data = px;
+	return true;
+}
+
+/* the centre of the pixels that pass the test, and their number */
+template<typename TEST>
+vec2 centroid(const PICTURE &pic, int w, int h, TEST test, int *count)
+{
+	double sx = 0, sy = 0;
+	*count = 0;
+	for(int y = 0; y < h; y++)
+		for(int x = 0; x < w; x++)
+			if(test(pic.at(x, y)))
+			{
+				sx += x;
+				sy += y;
+				(*count)++;
+			}
+	return *count ? vec2((float)(sx / *count), (float)(sy / *count)) : vec2(0, 0);
+}
+
+bool magenta(const unsigned char *p) { return p[0] > 90 && p[2] > 90 && p[1] < 60 && abs(p[0] - p[2]) < 50; }
+bool orange(const unsigned char *p) { return p[0] > 180 && p[1] > 100 && p[1] < 200 && p[2] < 120 && p[0] - p[2] > 100; }
+
+/* the players' platforms high up, where the generated hills never reach */
+const char *ARENA[] = {
+	"########################",
+	"#......................#",
+	"#......................#",
+	"#......................#",
+	"#......................#",
+	"#......................#",
+	"#....S.........S.......#",
+	"#....######....####....#",
+	"#......................#",
+	"#......................#",
+	"#......................#",
+	"#......................#",
+	"#......................#",
+	"#......................#",
+	"#......................#",
+	"#......................#",
+	"#......................#",
+	"#......................#",
+	"#......................#",
+	"#......................#",
+	"#......................#",
+	"#......................#",
+	"#......................#",
+	"#......................#",
+	"#......................#",
+	"########################",
+};
+} // namespace
+
+TEST(InGame, BothMoxesAndTheTilesWhereTheSnapshotsPutThem)
+{
+	REQUIRE_XVFB();
+	std::string savedir = client_test_setup(client_test_name().c_str());
+	alarm(170);
+
+	/* the arena through the project's map generator */
+	std::string art = savedir + "/arena.txt", map = savedir + "/arena.map";
+	FILE *f = fopen(art.c_str(), "w");
+	ASSERT_TRUE(f);
+	for(const char *row : ARENA)
+		fprintf(f, "%s\n", row);
+	fclose(f);
+	std::string gen = std::string(PELLUMBRA_BINARY_DIR) + "/tools/mapgen/mapgen '" + art + "' '" + map + "' >/dev/null";
+	ASSERT_EQ(system(gen.c_str()), 0);
+	std::vector<unsigned char> map_bytes = test_file_read(map.c_str());
+	ASSERT_FALSE(map_bytes.empty());
+
+	SERVER_PROCESS server;
+	ASSERT_TRUE(server.write_file("maps/arena.map", map_bytes.data(), (int)map_bytes.size()));
+	ASSERT_TRUE(server.start(SERVER_PROCESS::server_binary(), {"sv_map arena"}));
+
+	BOT bot("bot");
+	ASSERT_TRUE(bot.open());
+	ASSERT_TRUE(bot.connect(server.address()));
+	ASSERT_TRUE(bot.run_until([&] { return bot.local_id() >= 0 && bot.character(bot.local_id()); }, 10000));
+
+	/* the player: magenta body and feet */
+	const int magenta_color = (213 << 16) | (255 << 8);
+	SERVER_PROCESS client;
+	std::string connect = "connect 127.0.0.1:" + std::to_string(server.port());
+	setenv("SDL_VIDEO_WINDOW_POS", "0,0", 1);
+	ASSERT_TRUE(client.start((std::string(PELLUMBRA_BINARY_DIR) + "/pellumbra").c_str(),
+		{"gfx_screen_width 800", "gfx_screen_height 600", "gfx_fullscreen 0", "gfx_vsync 0", "snd_enable 0",
+			"player_name local", "player_use_custom_color 1", "player_color_body " + std::to_string(magenta_color),
+			"player_color_feet " + std::to_string(magenta_color), connect},
+		0, false));
+
+	/* both in the game and standing still */
+	int other = -1;
+	auto settled = [&] {
+		for(int cid = 0; cid < PROTOCOL_MAX_CLIENTS; cid++)
+			if(cid != bot.local_id() && bot.character(cid))
+				other = cid;
+		if(other < 0)
+			return false;
+		const NETOBJ_CHARACTER *a = bot.character(bot.local_id()), *b = bot.character(other);
+		return a && b && a->vel_x == 0 && a->vel_y == 0 && b->vel_x == 0 && b->vel_y == 0;
+	};
+	ASSERT_TRUE(bot.run_until(settled, 30000)) << "the client never entered the game";
+	bot.run_for(1500);
+	ASSERT_TRUE(settled());
+
+	PICTURE pic;
+	ASSERT_TRUE(read_xwd(XVFB::screen_file(), &pic));
+	std::string shot = savedir + "/ingame.png";
+	image_png_write(shot.c_str(), pic.img.width, pic.img.height, pic.img.data);
+	ASSERT_GE(pic.img.width, 800);
+
+	int n_local, n_bot;
+	vec2 s_local = centroid(pic, 800, 600, magenta, &n_local), s_bot = centroid(pic, 800, 600, orange, &n_bot);
+	ASSERT_GT(n_local, 400) << "the local mox in its colour, see " << shot;
+	ASSERT_GT(n_bot, 400) << "the bot in the default skin, see " << shot;
+
+	/* the view: 800 pixels show calc_screen_params' width */
+	float view_w, view_h;
+	calc_screen_params(1150000, 1500, 1050, 800 / 600.0f, &view_w, &view_h);
+	float scale = 800 / view_w;
+	const NETOBJ_CHARACTER *me = bot.character(other), *it = bot.character(bot.local_id());
+	vec2 w_local((float)me->x, (float)me->y), w_bot((float)it->x, (float)it->y);
+	vec2 expected = (w_bot - w_local) * scale, seen = s_bot - s_local;
+	EXPECT_NEAR(seen.x, expected.x, 6) << "see " << shot;
+	EXPECT_NEAR(seen.y, expected.y, 6) << "see " << shot;
+
+	/* where the view lies, from the local mox; then the solid tiles in view
+	   are earthen and the air above them sky */
+	vec2 origin = w_local - s_local / scale;
+	int earthen = 0, solid = 0, sky = 0, air = 0;
+	for(int ty = 0; ty < 26; ty++)
+		for(int tx = 0; tx < 24; tx++)
+		{
+			int x0 = (int)((tx * 32 + 6 - origin.x) * scale), y0 = (int)((ty * 32 + 6 - origin.y) * scale);
+			int x1 = (int)((tx * 32 + 26 - origin.x) * scale), y1 = (int)((ty * 32 + 26 - origin.y) * scale);
+			if(x0 < 0 || y0 < 0 || x1 > 800 || y1 > 600)
+				continue;
+			vec3 m = picture_mean(pic, x0, y0, x1, y1);
+			if(ARENA[ty][tx] == '#')
+			{
+				solid++;
+				earthen += m.x > m.z + 20;
+			}
+			else if(ty >= 1 && ty <= 4)
+			{
+				air++;
+				sky += m.z > m.x + 30;
+			}
+		}
+	EXPECT_GT(solid, 20);
+	EXPECT_GT(air, 20);
+	EXPECT_GE(earthen, solid * 9 / 10) << "see " << shot;
+	EXPECT_GE(sky, air * 9 / 10) << "see " << shot;
+
+	client.stop();
+	bot.disconnect();
+	server.stop();
+}
