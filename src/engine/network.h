@@ -219,6 +219,8 @@ int conn_queue_chunk_ex(NET_CONNECTION *conn, int flags, int data_size, const vo
 // NETSENDFLAG_FLUSH; -1 when the resend buffer overflowed and closed it.
 int conn_queue_netchunk(NET_CONNECTION *conn, const NET_CHUNK *chunk);
 int conn_flush(NET_CONNECTION *conn);
+// Bytes of the resend buffer held by vital chunks not yet acknowledged.
+int conn_backlog(NET_CONNECTION *conn);
 void conn_send_control(NET_CONNECTION *conn, int controlmsg, const void *extra, int extra_size);
 void conn_want_resend(NET_CONNECTION *conn);
 void conn_resend(NET_CONNECTION *conn);
@@ -313,6 +315,8 @@ int netserver_send(NET_SERVER *server, const NET_CHUNK *chunk);
 int netserver_update(NET_SERVER *server);
 int netserver_drop(NET_SERVER *server, int cid, const char *reason);
 int netserver_client_addr(const NET_SERVER *server, int cid, NET_ADDRESS *addr);
+// The slot's unacknowledged vital bytes (conn_backlog); 0 for no slot.
+int netserver_client_backlog(NET_SERVER *server, int cid);
 NETSOCKET netserver_socket(const NET_SERVER *server);
 
 int netserver_ban_add(NET_SERVER *server, int seconds, NET_ADDRESS addr);

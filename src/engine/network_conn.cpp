@@ -145,6 +145,14 @@ int conn_queue_netchunk(NET_CONNECTION *conn, const NET_CHUNK *chunk)
 	return 0;
 }
 
+int conn_backlog(NET_CONNECTION *conn)
+{
+	int bytes = 0;
+	for(void *item = ringbuf_first(conn->buffer); item; item = ringbuf_next(conn->buffer, item))
+		bytes += ((RINGBUFFER_ITEM *)item - 1)->size;
+	return bytes;
+}
+
 void conn_want_resend(NET_CONNECTION *conn) { conn->construct.flags |= NET_PACKETFLAG_RESEND; }
 
 void conn_resend_chunk(NET_CONNECTION *conn, NET_RESENDENTRY *entry)

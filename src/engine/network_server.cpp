@@ -257,6 +257,13 @@ int netserver_client_addr(const NET_SERVER *server, int cid, NET_ADDRESS *addr)
 	return 1;
 }
 
+int netserver_client_backlog(NET_SERVER *server, int cid)
+{
+	if(cid < 0 || cid >= server->max_clients)
+		return 0;
+	return conn_backlog(&server->slots[cid]);
+}
+
 static void drop_slot(NET_SERVER *server, int cid, const NET_ADDRESS *addr, const char *reason)
 {
 	const unsigned char *ip = addr->ip;

@@ -169,4 +169,6 @@ void server_pump_network()
 		else
 			server_process_client_packet(&packet);
 	}
+	/* the acknowledgements just read make room for waiting output */
+	server_rcon_flush_output();
 }

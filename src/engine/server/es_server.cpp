@@ -19,14 +19,9 @@
 #include <engine/map.h>
 #include <engine/packer.h>
 
-SERVER_STATE srv = {{nullptr, {}, 1, {0}, -1}, {}};
+SERVER_STATE srv = {{nullptr, {}, 1, {0}, -1, {}}, {}};
 
 static int rcon_print_busy = 0;
-
-static int valid_client_id(int client_id)
-{
-	return client_id >= 0 && client_id < MAX_CLIENTS;
-}
 
 int server_client_ready(int client_id)
 {
@@ -208,7 +203,7 @@ static void server_slot_open(int client_id)
 	c->name[0] = 0;
 	c->clan[0] = 0;
 	c->authed = 0;
-	c->rcon_failures = 0;
+	server_rcon_output_clear(&c->rcon_output);
 	c->strange_log_time = 0;
 	c->strange_suppressed = 0;
 	reset_client(client_id);
@@ -221,6 +216,7 @@ void server_slot_clear(int client_id)
 	c->name[0] = 0;
 	c->clan[0] = 0;
 	c->authed = 0;
+	server_rcon_output_clear(&c->rcon_output);
 	snapstorage_purge_all(&c->snapshots);
 }
 
@@ -267,6 +263,7 @@ void server_state_reset()
 		server_slot_clear(i);
 	srv.run.browse_gametype[0] = 0;
 	srv.run.browse_progression = -1;
+	server_rcon_guessers_reset();
 }
 
 void server_map_clear()
@@ -278,28 +275,6 @@ void server_map_clear()
 int server_advance_tick()
 {
 	return ++srv.map.tick;
-}
-
-/* Packed apart from the one outgoing message: a log line can arrive while
- * the game is between packing and sending its own. Remote-console output is
- * kept out of server demos. */
-void server_send_rcon_line(int client_id, const char *line)
-{
-	if(!valid_client_id(client_id) || srv.run.clients[client_id].state == SRVCLIENT_STATE_EMPTY)
-		return;
-	PACKER packer;
-	packer_reset(&packer);
-	packer_add_int(&packer, SYSMSG_RCON_LINE * 2 + 1);
-	packer_add_string(&packer, line, MAX_RCON_LINE);
-	if(packer.error)
-		return;
-	NET_CHUNK packet;
-	mem_zero(&packet, sizeof(packet));
-	packet.client_id = client_id;
-	packet.flags = NETSENDFLAG_VITAL;
-	packet.data = packer_data(&packer);
-	packet.data_size = packer_size(&packer);
-	netserver_send(srv.run.net, &packet);
 }
 
 /* Every console line goes to the logged-in remote consoles. Sending may log

@@ -4,6 +4,7 @@
  *   es_server.cpp    main loop, slots, map loading, the game's engine calls
  *   es_sysmsg.cpp    system messages from clients (handshake, map download,
  *                    input, remote console)
+ *   es_rcon.cpp      remote-console output queues and login failures
  *   es_snap.cpp      per-client snapshots and the snapshot id pool
  *   es_commands.cpp  console commands and bans
  *   es_browse.cpp    network pump and server-browser replies
@@ -34,15 +35,45 @@ enum
 	SERVER_MAX_MAP_NAME = 64,
 	/* snapshots older than this many ticks leave a client's storage */
 	SERVER_SNAP_STORAGE_TICKS = 150,
-	/* failed remote-console logins on one connection before a ban */
+	/* failed remote-console logins from one address before a ban, over
+	 * any number of connections; one failure is forgiven every
+	 * SERVER_RCON_FORGIVE_SECONDS */
 	SERVER_RCON_MAX_TRIES = 3,
 	SERVER_RCON_BAN_SECONDS = 5 * 60,
+	SERVER_RCON_FORGIVE_SECONDS = 5 * 60,
+	/* addresses whose failures are remembered; the stalest makes way */
+	SERVER_RCON_GUESSERS = 64,
+	/* remote-console output waiting for room in a client's resend buffer */
+	SERVER_RCON_QUEUE_SIZE = 64 * 1024,
+	/* how much of that buffer the output may hold: the game's own vital
+	 * messages need the rest */
+	SERVER_RCON_BACKLOG = NET_CONN_BUFFERSIZE / 2,
 };
 
 struct CLIENT_INPUT
 {
 	int data[MAX_INPUT_SIZE];
 	int game_tick;
+};
+
+/* Remote-console lines of one client, oldest first, each ending in its
+ * NUL, in data[start, end). Once a line finds no room the queue ends with
+ * one line saying so and takes nothing more until it has been sent. */
+struct SERVER_RCON_OUTPUT
+{
+	char data[SERVER_RCON_QUEUE_SIZE];
+	int start;
+	int end;
+	int cut;
+};
+
+/* Failed logins of one address (port 0); failures 0 is a free entry. */
+struct SERVER_RCON_GUESSER
+{
+	NET_ADDRESS addr;
+	int failures;
+	/* when the count last rose from 0 or was last forgiven one */
+	int64_t since;
 };
 
 struct SERVER_CLIENT
@@ -60,7 +91,7 @@ struct SERVER_CLIENT
 	char clan[MAX_CLIENT_NAME];
 	int score;
 	int authed;
-	int rcon_failures;
+	SERVER_RCON_OUTPUT rcon_output;
 	/* "strange message" log lines: time of the last and how many were
 	 * held back since */
 	int64_t strange_log_time;
@@ -77,6 +108,7 @@ struct SERVER_RUN_STATE
 	int running;
 	char browse_gametype[16];
 	int browse_progression;
+	SERVER_RCON_GUESSER rcon_guessers[SERVER_RCON_GUESSERS];
 };
 
 /* State of the current map: its clock, its name and its bytes for
@@ -99,6 +131,8 @@ struct SERVER_STATE
 };
 
 extern SERVER_STATE srv;
+
+inline int valid_client_id(int client_id) { return client_id >= 0 && client_id < MAX_CLIENTS; }
 
 /* es_server.cpp */
 /* Every slot empty, nobody's name kept, their snapshots freed; the
@@ -127,7 +161,6 @@ int server_load_map(const char *mapname);
  * no "/", "\" or "..". */
 int server_valid_file_name(const char *name);
 int server_client_ready(int client_id);
-void server_send_rcon_line(int client_id, const char *line);
 /* Unpadded "a.b.c.d" of an address. */
 void server_format_ip(const NET_ADDRESS *addr, char *buffer, int size);
 
@@ -142,6 +175,26 @@ int server_password_equal(const char *given, const char *wanted);
 /* One trimming try of a wanted name: 0 and out emptied when nothing is
  * left. */
 int server_trim_name(const char *name, char *out, int out_size);
+
+/* es_rcon.cpp */
+/* Queues a line for the client's remote console and sends what its
+ * connection has room for. */
+void server_send_rcon_line(int client_id, const char *line);
+/* Sends every client's waiting lines as far as its connection has room;
+ * once a network pass, after the acknowledgements came in. */
+void server_rcon_flush_output();
+void server_rcon_output_clear(SERVER_RCON_OUTPUT *out);
+/* 1 when queued; 0 when dropped (the cut line takes the last room). */
+int server_rcon_output_push(SERVER_RCON_OUTPUT *out, const char *line);
+/* The oldest line, or null when none waits. */
+const char *server_rcon_output_front(const SERVER_RCON_OUTPUT *out);
+void server_rcon_output_pop(SERVER_RCON_OUTPUT *out);
+/* A failed login from the address at the time now: the failures it has
+ * in force, this one included. */
+int server_rcon_failure_at(const NET_ADDRESS *addr, int64_t now);
+/* The address's failures forgotten, as after a ban of it. */
+void server_rcon_forget(const NET_ADDRESS *addr);
+void server_rcon_guessers_reset();
 
 /* es_snap.cpp */
 void server_do_snap();

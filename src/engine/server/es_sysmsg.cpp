@@ -308,15 +308,16 @@ static void server_process_rcon_auth(int client_id)
 	if(!server_password_equal(password, config.sv_rcon_password))
 	{
 		server_send_rcon_line(client_id, "Wrong password.");
-		c->rcon_failures++;
-		if(c->rcon_failures >= SERVER_RCON_MAX_TRIES)
+		NET_ADDRESS addr;
+		netserver_client_addr(srv.run.net, client_id, &addr);
+		int failures = server_rcon_failure_at(&addr, time_get());
+		if(failures >= SERVER_RCON_MAX_TRIES)
 		{
-			NET_ADDRESS addr;
-			netserver_client_addr(srv.run.net, client_id, &addr);
 			char ip[32];
 			server_format_ip(&addr, ip, sizeof(ip));
-			dbg_msg("server", "cid=%d failed the rcon login %d times, banning %s for %d minutes",
-				client_id, c->rcon_failures, ip, SERVER_RCON_BAN_SECONDS / 60);
+			dbg_msg("server", "cid=%d failed the rcon login %d times, banning %s for %d minutes", client_id,
+				failures, ip, SERVER_RCON_BAN_SECONDS / 60);
+			server_rcon_forget(&addr);
 			/* the ban drops every client of that address, this one included */
 			server_ban_add(SERVER_RCON_BAN_SECONDS, addr);
 		}

@@ -162,6 +162,87 @@ TEST(ServerRcon, PasswordCompare)
 	EXPECT_FALSE(server_password_equal("abab", "ab"));
 }
 
+TEST(ServerRcon, OutputQueueKeepsOrderAndEndsWithOneCutLine)
+{
+	static SERVER_RCON_OUTPUT out;
+	server_rcon_output_clear(&out);
+	EXPECT_EQ(server_rcon_output_front(&out), nullptr);
+
+	/* lines come out in order, across the compaction of the buffer */
+	const std::string long_line(MAX_RCON_LINE + 100, 'x');
+	int queued = 0;
+	for(int round = 0; round < 3; round++)
+	{
+		for(int i = 0; i < 100; i++)
+			queued += server_rcon_output_push(&out, (std::to_string(round * 100 + i) + long_line).c_str());
+		for(int i = 0; i < 100; i++)
+		{
+			ASSERT_TRUE(server_rcon_output_front(&out));
+			std::string line = server_rcon_output_front(&out);
+			EXPECT_EQ(line.size(), (size_t)MAX_RCON_LINE) << "cut to what a line carries";
+			EXPECT_EQ(line.substr(0, std::to_string(round * 100 + i).size()), std::to_string(round * 100 + i));
+			server_rcon_output_pop(&out);
+		}
+	}
+	EXPECT_EQ(queued, 300);
+	EXPECT_EQ(server_rcon_output_front(&out), nullptr);
+
+	/* past its room the queue takes nothing more but one line saying so */
+	int taken = 0;
+	while(server_rcon_output_push(&out, long_line.c_str()))
+		taken++;
+	EXPECT_GE(taken, SERVER_RCON_QUEUE_SIZE / (MAX_RCON_LINE + 1) - 1);
+	EXPECT_EQ(server_rcon_output_push(&out, "short"), 0);
+	int lines = 0;
+	std::string last;
+	for(; server_rcon_output_front(&out); server_rcon_output_pop(&out), lines++)
+		last = server_rcon_output_front(&out);
+	EXPECT_EQ(lines, taken + 1);
+	EXPECT_NE(last.find("output cut"), std::string::npos) << last;
+
+	/* sent out, it takes lines again */
+	EXPECT_EQ(server_rcon_output_push(&out, "short"), 1);
+	EXPECT_STREQ(server_rcon_output_front(&out), "short");
+}
+
+TEST_F(ServerSlots, RconFailuresCountPerAddressAndFade)
+{
+	NET_ADDRESS a = {}, b = {};
+	net_addr_from_str(&a, "10.1.2.3:8303");
+	net_addr_from_str(&b, "10.1.2.4:8303");
+	NET_ADDRESS a_other_port = a;
+	a_other_port.port = 9999;
+	const int64_t t0 = 1000 * time_freq();
+	const int64_t forgive = SERVER_RCON_FORGIVE_SECONDS * time_freq();
+	struct
+	{
+		const NET_ADDRESS *addr;
+		int64_t at;
+		int failures;
+	} steps[] = {
+		{&a, t0, 1},
+		{&b, t0 + 1, 1}, /* another address counts apart */
+		{&a_other_port, t0 + 2, 2}, /* another connection of the same host does not */
+		{&a, t0 + forgive + 3, 2}, /* one forgiven after a period, then one more */
+		{&a, t0 + 3 * forgive + 4, 1}, /* both forgiven after two more */
+		{&b, t0 + forgive, 2}, /* b's first not quite forgiven yet */
+		{&b, t0 + 2 * forgive + 1, 1}, /* and now both */
+	};
+	for(auto &step : steps)
+		EXPECT_EQ(server_rcon_failure_at(step.addr, step.at), step.failures) << (step.at - t0) / time_freq();
+	server_rcon_forget(&a);
+	EXPECT_EQ(server_rcon_failure_at(&a, t0 + 3 * forgive + 5), 1);
+
+	/* a full table gives the stalest address's place to a new one */
+	for(int i = 0; i < SERVER_RCON_GUESSERS + 1; i++)
+	{
+		NET_ADDRESS guesser = {};
+		net_addr_from_str(&guesser, ("10.2." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1)).c_str());
+		EXPECT_EQ(server_rcon_failure_at(&guesser, t0 + 3 * forgive + 10 + i), 1);
+	}
+	EXPECT_EQ(server_rcon_failure_at(&a, t0 + 3 * forgive + 100), 1) << "a's entry made way";
+}
+
 TEST(SnapIds, ReuseDelay)
 {
 	int64_t t = 1000 * time_freq();

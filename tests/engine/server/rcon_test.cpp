@@ -85,35 +85,80 @@ TEST(ServerRcon, PacketDumpsHoldNoPassword)
 	}
 }
 
-TEST(ServerRcon, ThreeFailuresBanTheAddress)
+static void wrong_login(TESTCLIENT &client)
+{
+	size_t from = client.rcon_lines.size();
+	client.send_rcon_auth("guess");
+	ASSERT_TRUE(client.run_until([&] { return client.has_rcon_line("Wrong password.", from); }, 2000));
+}
+
+/* Failures count per address, whatever connection they come over: a
+   reconnect buys no new guesses. */
+TEST(ServerRcon, ThreeFailuresFromOneAddressBanIt)
 {
 	SERVER_PROCESS server;
 	ASSERT_TRUE(start_testserver(server, {"sv_rcon_password admin"}));
-	TESTCLIENT guesser, neighbour;
-	ASSERT_TRUE(guesser.open("127.0.0.2"));
+	TESTCLIENT neighbour;
 	ASSERT_TRUE(neighbour.open("127.0.0.3"));
-	ASSERT_TRUE(connect_ingame(guesser, server));
 	ASSERT_TRUE(connect_ingame(neighbour, server));
+	wrong_login(neighbour);
 
 	for(int i = 0; i < 2; i++)
 	{
-		size_t from = guesser.rcon_lines.size();
-		guesser.send_rcon_auth("guess");
-		ASSERT_TRUE(guesser.run_until([&] { return guesser.has_rcon_line("Wrong password.", from); }, 2000));
+		TESTCLIENT guesser;
+		ASSERT_TRUE(guesser.open("127.0.0.2"));
+		ASSERT_TRUE(connect_ingame(guesser, server));
+		wrong_login(guesser);
+		EXPECT_EQ(guesser.state, TESTCLIENT::STATE_INGAME);
+		guesser.disconnect();
 	}
-	EXPECT_EQ(guesser.state, TESTCLIENT::STATE_INGAME);
+	TESTCLIENT guesser;
+	ASSERT_TRUE(guesser.open("127.0.0.2"));
+	ASSERT_TRUE(connect_ingame(guesser, server));
 	guesser.send_rcon_auth("guess");
 	EXPECT_EQ(dropped_reason(guesser), "you have been banned for 5 minutes");
-	EXPECT_GE(server.wait_line("banning 127.0.0.2 for 5 minutes", 1000), 0);
+	EXPECT_GE(server.wait_line("failed the rcon login 3 times, banning 127.0.0.2 for 5 minutes", 1000), 0);
 
 	TESTCLIENT again;
 	ASSERT_TRUE(again.open("127.0.0.2"));
 	ASSERT_TRUE(again.connect(server.address()));
 	EXPECT_EQ(dropped_reason(again), "banned for 5 minutes");
 
+	/* the other address keeps its one failure and the right password */
 	neighbour.run_for(200);
 	EXPECT_EQ(neighbour.state, TESTCLIENT::STATE_INGAME);
 	EXPECT_TRUE(rcon_login(neighbour, "admin"));
+}
+
+/* Long answers are paced by the acknowledgements: the admin gets every
+   line and stays. */
+TEST(ServerRcon, LongOutputReachesTheAdminWhole)
+{
+	SERVER_PROCESS server;
+	ASSERT_TRUE(start_testserver(server, {"sv_rcon_password admin"}));
+	TESTCLIENT admin;
+	ASSERT_TRUE(connect_ingame(admin, server));
+	ASSERT_TRUE(rcon_login(admin, "admin"));
+
+	/* one line of many commands, many lines of output */
+	const int bans = 400;
+	for(int first = 0; first < bans; first += 10)
+	{
+		std::string line;
+		for(int i = first; i < first + 10; i++)
+			line += "ban 10.0." + std::to_string(i / 200) + "." + std::to_string(i % 200 + 1) + " 5;";
+		admin.send_rcon(line.c_str());
+	}
+	size_t from = admin.rcon_lines.size();
+	admin.send_rcon("bans");
+	ASSERT_TRUE(admin.run_until([&] { return admin.has_rcon_line("]: 400 ban(s)", from); }, 15000));
+	std::regex listing("#[0-9]+ 10\\.0\\.[0-9]+\\.[0-9]+ for ");
+	int listed = 0;
+	for(size_t i = from; i < admin.rcon_lines.size(); i++)
+		listed += std::regex_search(admin.rcon_lines[i], listing);
+	EXPECT_EQ(listed, bans);
+	EXPECT_EQ(admin.state, TESTCLIENT::STATE_INGAME);
+	EXPECT_EQ(server.count_lines("too weak connection"), 0);
 }
 
 TEST(ServerCommands, StatusKickAndBans)
