@@ -8,6 +8,7 @@
 #include "gameclient_fixture.h"
 
 #include <game/server/rules_blackbox.h>
+#include <support/bot.h>
 
 #include <engine/client.h>
 #include <engine/client/ec_client.h>
@@ -18,6 +19,8 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -32,8 +35,81 @@ static const std::vector<std::string> PREDICT_MAP = {
 	"#................................#",
 	"#................................#",
 	"#................................#",
-	"#.....S..........................#",
+	"#.....S.....S....................#",
 	"##################################",
+};
+
+/* Each tick's predictions of the local character, and the core the
+   server's snapshot reports for each snapshot tick. */
+struct PREDICTION_LOG
+{
+	std::map<int, std::vector<NETOBJ_CHARACTER_CORE>> predicted;
+	std::map<int, NETOBJ_CHARACTER_CORE> server_core;
+	int last_tick = -1;
+	int last_predtick = -1;
+	bool hooked = false;
+
+	/* after every frame */
+	void record()
+	{
+		if(client_tick() != last_tick && gameclient.snap.local_character)
+		{
+			server_core[client_tick()] = *gameclient.snap.local_character;
+			last_tick = client_tick();
+		}
+		if(gameclient.last_predicted_tick != last_predtick || client_tick() != last_tick)
+		{
+			NETOBJ_CHARACTER_CORE core;
+			mem_zero(&core, sizeof(core));
+			gameclient.predicted_char.write(&core);
+			core.tick = gameclient.last_predicted_tick;
+			predicted[core.tick].push_back(core);
+			last_predtick = gameclient.last_predicted_tick;
+		}
+		if(gameclient.predicted_char.hook_state == HOOK_STATE_GRABBED)
+			hooked = true;
+	}
+
+	int compared = 0;
+	int differing = 0;
+	int largest = 0; /* over every int of the core but the tick */
+	int largest_position = 0; /* world units */
+
+	void compare(const char *what)
+	{
+		for(const auto &[tick, cores] : predicted)
+		{
+			auto truth = server_core.find(tick);
+			if(truth == server_core.end())
+				continue;
+			for(const NETOBJ_CHARACTER_CORE &core : cores)
+			{
+				compared++;
+				const int *a = (const int *)&core;
+				const int *b = (const int *)&truth->second;
+				bool same = true;
+				for(int i = 1; i < (int)(sizeof(core) / sizeof(int)); i++)
+				{
+					const int d = abs(a[i] - b[i]);
+					largest = d > largest ? d : largest;
+					same = same && d == 0;
+				}
+				const int dp = std::max(abs(core.x - truth->second.x), abs(core.y - truth->second.y));
+				largest_position = dp > largest_position ? dp : largest_position;
+				if(!same)
+				{
+					differing++;
+					printf("tick %d: predicted %s\n        server    %s\n", tick, ::testing::PrintToString(core).c_str(),
+						::testing::PrintToString(truth->second).c_str());
+				}
+			}
+		}
+		printf("%s: compared %d predictions over %d snapshot ticks: %d differ, largest difference %d "
+		       "(position %d units)\n",
+			what, compared, (int)server_core.size(), differing, largest, largest_position);
+		::testing::Test::RecordProperty("largest_difference", largest);
+		::testing::Test::RecordProperty("largest_position_difference", largest_position);
+	}
 };
 
 class GameClientServerTest : public ::testing::Test
@@ -103,6 +179,36 @@ protected:
 		return frames(3000, [&] { return server.count_lines(text, from) > 0; });
 	}
 
+	/* Right after joining the prediction clock has not settled and an
+	   input may reach the server after its tick: a second standing still
+	   first. Then four seconds of keys: run right, jump, hook the ceiling
+	   up and to the left, let go, run left with two jumps. */
+	void play(PREDICTION_LOG *log, const std::function<void()> &others = [] {})
+	{
+		CONTROLS *controls = gameclient.controls;
+		frames(1000, [] { return false; }, [&] {
+			others();
+			log->record();
+		});
+		const int64_t start = time_get();
+		frames(4000, [] { return false; }, [&] {
+			others();
+			log->record();
+			const int phase = (int)((time_get() - start) * 4 / time_freq());
+			controls->right_held = phase < 6 || (phase >= 12 && phase < 14);
+			controls->left_held = phase >= 8 && phase < 12;
+			controls->input_record.jump = phase == 2 || phase == 9 || phase == 11;
+			controls->input_record.hook = (phase >= 4 && phase < 7) || phase == 13;
+			controls->aim_offset = phase < 8 ? vec2(-80, -100) : vec2(100, -60);
+		});
+		controls->right_held = controls->left_held = 0;
+		controls->input_record.jump = controls->input_record.hook = 0;
+		frames(500, [] { return false; }, [&] {
+			others();
+			log->record();
+		});
+	}
+
 	bool spawned()
 	{
 		return frames(8000, [] {
@@ -136,98 +242,49 @@ TEST_F(GameClientServerTest, JoinsAsItselfThenChangesNameTeamAndDies)
 	EXPECT_TRUE(server_logged("team_join player='0:renamed' team=-1", from));
 }
 
-/* Runs, jumps and hooks alone; every prediction of a tick is compared with
-   the core the server's later snapshot reports for that tick. */
+/* Alone, every prediction of a tick equals the core the server's later
+   snapshot reports for that tick. */
 TEST_F(GameClientServerTest, PredictionEqualsTheServersCoreBitForBit)
 {
 	ASSERT_TRUE(spawned());
 	/* the server's tuning, not the defaults */
 	EXPECT_EQ(gameclient.tuning.gravity.get(), 60);
 	EXPECT_EQ(gameclient.tuning.ground_jump_impulse.get(), 1500);
-	CONTROLS *controls = gameclient.controls;
 
-	/* each tick's predictions, and the server's core at each snapshot tick */
-	std::map<int, std::vector<NETOBJ_CHARACTER_CORE>> predicted;
-	std::map<int, NETOBJ_CHARACTER_CORE> server_core;
-	int last_tick = -1, last_predtick = -1;
-	bool hooked = false;
+	PREDICTION_LOG log;
+	play(&log);
+	log.compare("alone");
 
-	auto record = [&] {
-		if(client_tick() != last_tick && gameclient.snap.local_character)
-		{
-			server_core[client_tick()] = *gameclient.snap.local_character;
-			last_tick = client_tick();
-		}
-		if(gameclient.last_predicted_tick != last_predtick || client_tick() != last_tick)
-		{
-			NETOBJ_CHARACTER_CORE core;
-			mem_zero(&core, sizeof(core));
-			gameclient.predicted_char.write(&core);
-			core.tick = gameclient.last_predicted_tick;
-			predicted[core.tick].push_back(core);
-			last_predtick = gameclient.last_predicted_tick;
-		}
-		if(gameclient.predicted_char.hook_state == HOOK_STATE_GRABBED)
-			hooked = true;
-	};
+	EXPECT_TRUE(log.hooked);
+	EXPECT_GT(log.server_core.size(), 100u);
+	EXPECT_GT(log.compared, 100);
+	EXPECT_EQ(log.differing, 0);
+	EXPECT_EQ(log.largest, 0);
+}
 
-	/* Right after joining the prediction clock has not settled, and an
-	   input may reach the server after its tick: stand still for a
-	   second first. */
-	frames(1000, [] { return false; }, record);
+/* With a bot pushing and running into the local mox the others are
+   predicted without their input: what that costs is measured and
+   reported, and stays within the reach of a few ticks' movement. */
+TEST_F(GameClientServerTest, PredictionBesideAnotherPlayerIsMeasured)
+{
+	ASSERT_TRUE(spawned());
+	BOT bot("pusher");
+	ASSERT_TRUE(bot.open());
+	ASSERT_TRUE(bot.connect(server.address()));
+	ASSERT_TRUE(frames(5000, [&] { return bot.local_id() >= 0 && bot.character(bot.local_id()); }, [&] { bot.update(); }));
 
-	/* a pattern of keys over four seconds: run right, jump, hook the
-	   ceiling up and to the left, let go, run left with an air jump */
-	const int64_t start = time_get();
-	auto keys = [&] {
-		record();
-		const int ms = (int)((time_get() - start) * 1000 / time_freq());
-		const int phase = ms / 250;
-		controls->right_held = phase < 6 || (phase >= 12 && phase < 14);
-		controls->left_held = phase >= 8 && phase < 12;
-		controls->input_record.jump = phase == 2 || phase == 9 || phase == 11;
-		controls->input_record.hook = (phase >= 4 && phase < 7) || phase == 13;
-		controls->aim_offset = phase < 8 ? vec2(-80, -100) : vec2(100, -60);
-	};
-	frames(4000, [] { return false; }, keys);
-	controls->right_held = controls->left_held = 0;
-	controls->input_record.jump = controls->input_record.hook = 0;
-	frames(500, [] { return false; }, record);
+	PREDICTION_LOG log;
+	play(&log, [&] {
+		bot.update();
+		/* run at the local mox, jump now and then */
+		const NETOBJ_CHARACTER *self = bot.character(bot.local_id());
+		const NETOBJ_CHARACTER *target = bot.character(0);
+		if(self && target)
+			bot.walk(target->x > self->x ? 1 : -1);
+		bot.jump((bot.snapshot_tick() / 25) % 3 == 0);
+	});
+	log.compare("beside a bot");
 
-	int compared = 0, differing = 0, largest = 0;
-	for(const auto &[tick, cores] : predicted)
-	{
-		auto truth = server_core.find(tick);
-		if(truth == server_core.end())
-			continue;
-		for(const NETOBJ_CHARACTER_CORE &core : cores)
-		{
-			compared++;
-			const int *a = (const int *)&core;
-			const int *b = (const int *)&truth->second;
-			bool same = true;
-			for(int i = 1; i < (int)(sizeof(core) / sizeof(int)); i++)
-			{
-				const int d = abs(a[i] - b[i]);
-				if(d > largest)
-					largest = d;
-				same = same && d == 0;
-			}
-			if(!same)
-			{
-				differing++;
-				printf("tick %d: predicted %s\n        server    %s\n", tick, ::testing::PrintToString(core).c_str(),
-					::testing::PrintToString(truth->second).c_str());
-			}
-		}
-	}
-	printf("compared %d predictions over %d snapshot ticks: %d differ, largest difference %d\n", compared,
-		(int)server_core.size(), differing, largest);
-	RecordProperty("largest_difference", largest);
-
-	EXPECT_TRUE(hooked);
-	EXPECT_GT(server_core.size(), 80u);
-	EXPECT_GT(compared, 80);
-	EXPECT_EQ(differing, 0);
-	EXPECT_EQ(largest, 0);
+	EXPECT_GT(log.compared, 100);
+	EXPECT_LT(log.largest_position, 200);
 }
