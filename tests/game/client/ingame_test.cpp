@@ -3,8 +3,9 @@
  * where a bot (the test client) already plays. The screen is read from
  * Xvfb's framebuffer, kept as a picture in the test's save directory, and
  * measured: the local mox (custom magenta) and the bot (the default skin's
- * orange) where the snapshots put them relative to each other, and the
- * map's tiles under the view those positions give. */
+ * orange) where the snapshots put them relative to each other, the map's
+ * tiles under the view those positions give, and the bot's grenade in
+ * flight. */
 #include "picture.h"
 
 #include <game/client/render.h>
@@ -87,8 +88,8 @@ const char *ARENA[] = {
 	"#......................#",
 	"#......................#",
 	"#......................#",
-	"#......................#",
 	"#....S.........S.......#",
+	"#....L.........L.......#",
 	"#....######....####....#",
 	"#......................#",
 	"#......................#",
@@ -137,6 +138,7 @@ TEST(InGame, BothMoxesAndTheTilesWhereTheSnapshotsPutThem)
 	ASSERT_TRUE(bot.open());
 	ASSERT_TRUE(bot.connect(server.address()));
 	ASSERT_TRUE(bot.run_until([&] { return bot.local_id() >= 0 && bot.character(bot.local_id()); }, 10000));
+	ASSERT_TRUE(bot.load_collision());
 
 	/* the player: magenta body and feet */
 	const int magenta_color = (213 << 16) | (255 << 8);
@@ -149,16 +151,15 @@ TEST(InGame, BothMoxesAndTheTilesWhereTheSnapshotsPutThem)
 			"player_color_feet " + std::to_string(magenta_color), connect},
 		0, false));
 
-	/* both in the game and standing still */
+	/* both in the game and standing still, as of the snapshot's tick */
 	int other = -1;
+	CHARACTER_CORE me, it;
 	auto settled = [&] {
 		for(int cid = 0; cid < PROTOCOL_MAX_CLIENTS; cid++)
 			if(cid != bot.local_id() && bot.character(cid))
 				other = cid;
-		if(other < 0)
-			return false;
-		const NETOBJ_CHARACTER *a = bot.character(bot.local_id()), *b = bot.character(other);
-		return a && b && a->vel_x == 0 && a->vel_y == 0 && b->vel_x == 0 && b->vel_y == 0;
+		return other >= 0 && bot.predict(other, &me) && bot.predict(bot.local_id(), &it) && me.vel == vec2(0, 0) &&
+		       it.vel == vec2(0, 0);
 	};
 	ASSERT_TRUE(bot.run_until(settled, 30000)) << "the client never entered the game";
 	bot.run_for(1500);
@@ -179,8 +180,7 @@ TEST(InGame, BothMoxesAndTheTilesWhereTheSnapshotsPutThem)
 	float view_w, view_h;
 	calc_screen_params(1150000, 1500, 1050, 800 / 600.0f, &view_w, &view_h);
 	float scale = 800 / view_w;
-	const NETOBJ_CHARACTER *me = bot.character(other), *it = bot.character(bot.local_id());
-	vec2 w_local((float)me->x, (float)me->y), w_bot((float)it->x, (float)it->y);
+	vec2 w_local = me.pos, w_bot = it.pos;
 	vec2 expected = (w_bot - w_local) * scale, seen = s_bot - s_local;
 	EXPECT_NEAR(seen.x, expected.x, 6) << "see " << shot;
 	EXPECT_NEAR(seen.y, expected.y, 6) << "see " << shot;
@@ -212,6 +212,33 @@ TEST(InGame, BothMoxesAndTheTilesWhereTheSnapshotsPutThem)
 	EXPECT_GT(air, 20);
 	EXPECT_GE(earthen, solid * 9 / 10) << "see " << shot;
 	EXPECT_GE(sky, air * 9 / 10) << "see " << shot;
+
+	/* the bot caught a grenade launcher on its way down: a grenade fired
+	   across the arena shows to its right while it flies */
+	bot.want_weapon(WEAPON_GRENADE);
+	bot.aim(100, -70);
+	ASSERT_TRUE(bot.run_until([&] { return bot.character(bot.local_id())->weapon == WEAPON_GRENADE; }, 5000));
+	bot.run_for(300);
+	PICTURE aimed;
+	ASSERT_TRUE(read_xwd(XVFB::screen_file(), &aimed));
+	bot.click_fire();
+	ASSERT_TRUE(bot.run_until([&] { return !bot.items(NETOBJTYPE_PROJECTILE).empty(); }, 5000));
+	EXPECT_EQ(((const NETOBJ_PROJECTILE *)bot.items(NETOBJTYPE_PROJECTILE)[0].second)->type, WEAPON_GRENADE);
+	bot.run_for(200);
+	PICTURE flight;
+	ASSERT_TRUE(read_xwd(XVFB::screen_file(), &flight));
+	std::string flight_shot = savedir + "/grenade.png";
+	image_png_write(flight_shot.c_str(), flight.img.width, flight.img.height, flight.img.data);
+	EXPECT_FALSE(bot.items(NETOBJTYPE_PROJECTILE).empty()) << "the grenade exploded too soon";
+	int bx = (int)s_bot.x, by = (int)s_bot.y;
+	int changed = 0;
+	for(int y = by - 120; y < by + 10; y++)
+		for(int x = bx + 45; x < bx + 260; x++)
+		{
+			const unsigned char *a = aimed.at(x, y), *b = flight.at(x, y);
+			changed += abs(a[0] - b[0]) + abs(a[1] - b[1]) + abs(a[2] - b[2]) > 60;
+		}
+	EXPECT_GT(changed, 40) << "the grenade right of the bot, see " << flight_shot;
 
 	client.stop();
 	bot.disconnect();
