@@ -185,7 +185,7 @@ void reset_client(int client_id)
 {
 	SERVER_CLIENT *c = &srv.run.clients[client_id];
 	for(int i = 0; i < SERVER_INPUT_RING; i++)
-		c->inputs[i].game_tick = -1;
+		c->input_ticks[i] = -1;
 	c->current_input = 0;
 	mem_zero(c->latestinput, sizeof(c->latestinput));
 	snapstorage_purge_all(&c->snapshots);
@@ -399,7 +399,7 @@ static void server_run_ticks(int64_t now, int *ticks_run)
 				continue;
 			for(int i = 0; i < SERVER_INPUT_RING; i++)
 			{
-				if(srv.run.clients[c].inputs[i].game_tick == srv.map.tick)
+				if(srv.run.clients[c].input_ticks[i] == srv.map.tick)
 				{
 					if(srv.run.clients[c].state == SRVCLIENT_STATE_INGAME)
 						mods_client_predicted_input(c, srv.run.clients[c].inputs[i].data);

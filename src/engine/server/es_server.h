@@ -53,7 +53,6 @@ enum
 struct CLIENT_INPUT
 {
 	int data[MAX_INPUT_SIZE];
-	int game_tick;
 };
 
 /* Remote-console lines of one client, oldest first, each ending in its
@@ -86,6 +85,9 @@ struct SERVER_CLIENT
 	SNAP_STORAGE snapshots;
 	int latestinput[MAX_INPUT_SIZE];
 	CLIENT_INPUT inputs[SERVER_INPUT_RING];
+	/* the game tick each ring record is meant for (-1 none), kept apart
+	   from the records: every tick searches them all, in 800 bytes */
+	int input_ticks[SERVER_INPUT_RING];
 	int current_input;
 	char name[MAX_CLIENT_NAME];
 	char clan[MAX_CLIENT_NAME];

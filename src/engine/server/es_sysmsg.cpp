@@ -270,7 +270,7 @@ static void server_process_input(int client_id)
 		return;
 
 	CLIENT_INPUT *input = &c->inputs[c->current_input];
-	input->game_tick = target_tick > srv.map.tick ? target_tick : srv.map.tick + 1;
+	c->input_ticks[c->current_input] = target_tick > srv.map.tick ? target_tick : srv.map.tick + 1;
 	mem_copy(input->data, data, num * sizeof(int));
 	mem_copy(c->latestinput, input->data, sizeof(c->latestinput));
 	c->current_input = (c->current_input + 1) % SERVER_INPUT_RING;
