@@ -145,8 +145,11 @@ enum
 	HASH_BUCKET_SIZE = 64,
 };
 
+/* A bucket counts only when it was filled for the current index: making a
+   new index clears nothing, so a delta touches just the buckets it uses. */
 struct HASH_BUCKET
 {
+	unsigned generation;
 	int num;
 	int overflowed;
 	int keys[HASH_BUCKET_SIZE];
@@ -154,6 +157,7 @@ struct HASH_BUCKET
 };
 
 static HASH_BUCKET sorted[HASH_NUM_BUCKETS];
+static unsigned hash_generation = 0;
 static const SNAPSHOT *hashed_snapshot = nullptr;
 static int base_index[SNAPSHOT_MAX_ITEMS];
 
@@ -164,16 +168,24 @@ static int hash_bucket(int key)
 
 static void snapshot_generate_hash(const SNAPSHOT *snap)
 {
-	for(HASH_BUCKET &bucket : sorted)
+	/* after a wrap of the counter old stamps could pass for new ones */
+	if(++hash_generation == 0)
 	{
-		bucket.num = 0;
-		bucket.overflowed = 0;
+		for(HASH_BUCKET &bucket : sorted)
+			bucket.generation = 0;
+		hash_generation = 1;
 	}
 	hashed_snapshot = snap;
 	for(int i = 0; i < snap->num_items; i++)
 	{
 		const int key = snapitem_key(snapshot_get_item(snap, i));
 		HASH_BUCKET &bucket = sorted[hash_bucket(key)];
+		if(bucket.generation != hash_generation)
+		{
+			bucket.generation = hash_generation;
+			bucket.num = 0;
+			bucket.overflowed = 0;
+		}
 		if(bucket.num == HASH_BUCKET_SIZE)
 		{
 			bucket.overflowed = 1;
@@ -188,6 +200,8 @@ static void snapshot_generate_hash(const SNAPSHOT *snap)
 static int get_item_index_hashed(int key)
 {
 	const HASH_BUCKET &bucket = sorted[hash_bucket(key)];
+	if(bucket.generation != hash_generation)
+		return -1;
 	for(int i = 0; i < bucket.num; i++)
 	{
 		if(bucket.keys[i] == key)
