@@ -121,7 +121,7 @@ static void huffman_build_multi(HUFFMAN_STATE *state)
 {
 	for(unsigned window = 0; window < HUFFMAN_MULTI_SIZE; window++)
 	{
-		uint64_t entry = 0;
+		uint32_t entry = 0;
 		unsigned used = 0, count = 0;
 		while(count < HUFFMAN_MULTI_MAX_SYMBOLS)
 		{
@@ -131,11 +131,11 @@ static void huffman_build_multi(HUFFMAN_STATE *state)
 				node = &state->nodes[node->leafs[(window >> depth++) & 1]];
 			if(!node->num_bits || node == &state->nodes[HUFFMAN_EOF_SYMBOL])
 				break;
-			entry |= (uint64_t)node->symbol << (8 * count);
+			entry |= (uint32_t)node->symbol << (8 * count);
 			count++;
 			used = depth;
 		}
-		state->multi[window] = entry | (uint64_t)count << 48 | (uint64_t)used << 56;
+		state->multi[window] = entry | used << 24 | count << 28;
 	}
 }
 
@@ -280,14 +280,14 @@ int huffman_decompress(const HUFFMAN_STATE *state, const void *input, int input_
 			}
 		}
 
-		// the whole codes of the next 12 bits at once, when they are real
+		// the whole codes of the next 11 bits at once, when they are real
 		// input and the output has room for all of them
-		const uint64_t entry = state->multi[bits & HUFFMAN_MULTI_MASK];
-		const int count = (int)(entry >> 48) & 0xff;
-		const int used = (int)(entry >> 56);
-		if(count && used <= bitcount && dst_end - dst >= 8)
+		const uint32_t entry = state->multi[bits & HUFFMAN_MULTI_MASK];
+		const int count = (int)(entry >> 28);
+		const int used = (int)(entry >> 24) & 0xf;
+		if(count && used <= bitcount && dst_end - dst >= 4)
 		{
-			store64(dst, entry);
+			memcpy(dst, &entry, 4);
 			dst += count;
 			bits >>= used;
 			bitcount -= used;

@@ -24,12 +24,14 @@ enum
 	HUFFMAN_LUTMASK = HUFFMAN_LUTSIZE - 1,
 	HUFFMAN_NO_NODE = 0xffff,
 
-	/* The decoder's fast table: every 12-bit window gives the whole codes
-	   at its start, up to 6 symbols (never the end symbol). */
-	HUFFMAN_MULTI_BITS = 12,
+	/* The decoder's fast table: every 11-bit window gives the whole codes
+	   at its start, up to 3 symbols (never the end symbol). At 8 kB it
+	   stays cached across the small packets of a server tick, where a
+	   larger table with more symbols an entry loses to cache misses. */
+	HUFFMAN_MULTI_BITS = 11,
 	HUFFMAN_MULTI_SIZE = 1 << HUFFMAN_MULTI_BITS,
 	HUFFMAN_MULTI_MASK = HUFFMAN_MULTI_SIZE - 1,
-	HUFFMAN_MULTI_MAX_SYMBOLS = 6,
+	HUFFMAN_MULTI_MAX_SYMBOLS = 3,
 };
 
 struct HUFFMAN_NODE
@@ -46,10 +48,10 @@ struct HUFFMAN_STATE
 	HUFFMAN_NODE *decode_lut[HUFFMAN_LUTSIZE];
 	HUFFMAN_NODE *start_node;
 	int num_nodes;
-	/* per window: the symbols in bytes 0-5 (first in byte 0), their count
-	   in byte 6 (0: the first code is longer than the window) and the bits
-	   they take in byte 7 */
-	uint64_t multi[HUFFMAN_MULTI_SIZE];
+	/* per window: the symbols in bytes 0-2 (first in byte 0), the bits
+	   they take in bits 24-27 and their count in bits 28-29 (0: the first
+	   code is longer than the window) */
+	uint32_t multi[HUFFMAN_MULTI_SIZE];
 };
 
 // Symbol weights both programs build their tree from (entry 256 is unused).
