@@ -379,13 +379,13 @@ void str_to_ints(int *ints, int count, const char *str)
 	const int total = count * 4;
 	int length = str_length(str);
 	length = length < total ? length : total;
+	const unsigned char *bytes = (const unsigned char *)str;
 	for(int i = 0; i < count; i++)
 	{
-		unsigned char b[4] = {0, 0, 0, 0};
-		for(int k = 0; k < 4 && i * 4 + k < length; k++)
-			b[k] = (unsigned char)str[i * 4 + k];
-		const unsigned value = ((unsigned)b[0] << 24 | (unsigned)b[1] << 16 | (unsigned)b[2] << 8 | b[3]) ^ 0x80808080u;
-		ints[i] = (int)value;
+		unsigned value = 0;
+		for(int k = i * 4; k < i * 4 + 4; k++)
+			value = value << 8 | (k < length ? bytes[k] : 0u);
+		ints[i] = (int)(value ^ 0x80808080u);
 	}
 	ints[count - 1] &= ~0xFF;
 }
