@@ -170,9 +170,7 @@ TEST_F(GameClientTest, GlobalSoundIsSilentWhileADemoSeeks)
 
 TEST_F(GameClientTest, StartUpLoadsFontsImagesAndSoundsBehindTheLoadingBar)
 {
-	if(!XVFB::available())
-		GTEST_SKIP() << "no Xvfb";
-	ASSERT_TRUE(XVFB::start());
+	REQUIRE_XVFB();
 	config.snd_enable = 1;
 	ASSERT_EQ(gfx_init(), 0);
 	ASSERT_EQ(snd_init(), 0);
