@@ -46,7 +46,11 @@ static void clip_group(vec2 center, const MAPITEM_GROUP *group)
 	gfx_getscreen(&x0, &y0, &x1, &y1);
 	/* outside the screen changes nothing, and keeps a wild rectangle
 	   from overflowing the ints */
-	auto fraction = [](float v, float lo, float hi) { return clamp((v - lo) / (hi - lo), 0.0f, 1.0f); };
+	auto fraction = [](float v, float lo, float hi) {
+		float f = (v - lo) / (hi - lo);
+		/* NaN too: a view too far out for float to tell its edges apart */
+		return f > 0 ? (f < 1 ? f : 1.0f) : 0.0f;
+	};
 	float l = fraction((float)group->clip_x, x0, x1);
 	float t = fraction((float)group->clip_y, y0, y1);
 	float r = fraction((float)group->clip_x + (float)group->clip_w, x0, x1);
