@@ -66,6 +66,29 @@ static void for_each_item(VISIT visit)
 	}
 }
 
+/* The protocol checks a character's core fields only for the core type,
+   where "no hook" counts as a correction; a character's own core is
+   checked here, with -1 as the hook target nobody. The field that is out
+   of range, or null. */
+static const char *character_core_invalid(const NETOBJ_CHARACTER_CORE *core)
+{
+	const struct
+	{
+		const char *name;
+		int value, min, max;
+	} fields[] = {
+		{"direction", core->direction, -1, 1},
+		{"jumped", core->jumped, 0, 3},
+		{"hooked_player", core->hooked_player, -1, PROTOCOL_MAX_CLIENTS - 1},
+		{"hook_state", core->hook_state, HOOK_STATE_RETRACTED, HOOK_STATE_GRABBED},
+		{"hook_tick", core->hook_tick, 0, 0x7fffffff},
+	};
+	for(const auto &f : fields)
+		if(f.value < f.min || f.value > f.max)
+			return f.name;
+	return nullptr;
+}
+
 void GAMECLIENT::validate_snapshot()
 {
 	for_each_item([](int index, const SNAP_ITEM &item, void *data) {
@@ -77,6 +100,8 @@ void GAMECLIENT::validate_snapshot()
 			reason = "unknown type, wrong size or id out of range";
 		else if(netobj_num_corrections() != corrections)
 			reason = netobj_corrected_on();
+		else if(item.type == NETOBJTYPE_CHARACTER)
+			reason = character_core_invalid((const NETOBJ_CHARACTER_CORE *)data);
 		if(!reason)
 			return;
 

@@ -7,6 +7,7 @@
  * controls' record as the key commands would. */
 #include "gameclient_fixture.h"
 
+#include <engine/server/blackbox.h>
 #include <game/server/rules_blackbox.h>
 #include <support/bot.h>
 
@@ -15,6 +16,8 @@
 #include <engine/console.h>
 #include <engine/network.h>
 #include <game/client/components/controls.h>
+#include <game/client/components/effects.h>
+#include <game/client/components/sounds.h>
 #include <game/client/gameclient.h>
 
 #include <stdlib.h>
@@ -126,15 +129,26 @@ protected:
 		str_copy(config.player_name, "predictor", sizeof(config.player_name));
 		cls_reset();
 		clc_reset();
-		ASSERT_TRUE(rules_map_write(server, "predict", PREDICT_MAP));
-		ASSERT_TRUE(start_game_server(server, {"sv_gametype mod", "sv_map predict", "sv_spamprotection 0", "tune ground_jump_impulse 15", "tune gravity 0.6"}));
-
 		net_init();
 		netcommon_init();
 		NET_ADDRESS bind = {};
 		bind.type = ADDRESS_IPV4;
 		cls.net = netclient_open(bind, 0);
 		ASSERT_NE(cls.net, nullptr);
+		if(HostileServer())
+			return;
+
+		/* the dedicated server with its tuning changed, the mod type keeps it */
+		ASSERT_TRUE(rules_map_write(server, "predict", PREDICT_MAP));
+		ASSERT_TRUE(start_game_server(server, {"sv_gametype mod", "sv_map predict", "sv_spamprotection 0",
+							      "tune ground_jump_impulse 15", "tune gravity 0.6"}));
+		connect();
+	}
+
+	virtual bool HostileServer() const { return false; }
+
+	void connect()
+	{
 		char address[64];
 		str_format(address, sizeof(address), "127.0.0.1:%d", server.port());
 		client_connect(address);
@@ -287,4 +301,47 @@ TEST_F(GameClientServerTest, PredictionBesideAnotherPlayerIsMeasured)
 
 	EXPECT_GT(log.compared, 100);
 	EXPECT_LT(log.largest_position, 200);
+}
+
+/* The engine test server playing a server that sends what a correct one
+   never would; the game client reads what is valid and drops the rest. */
+class GameClientHostileServerTest : public GameClientServerTest
+{
+protected:
+	bool HostileServer() const override { return true; }
+};
+
+TEST_F(GameClientHostileServerTest, OutOfRangeItemsAndMessagesAreDropped)
+{
+	ASSERT_TRUE(start_testserver(server, {"tg_hostile 1", "sv_map dm1"}));
+	connect();
+	const TUNING_PARAMS standard;
+	ASSERT_TRUE(frames(8000, [] { return gameclient.snap.local_character != nullptr; }));
+	frames(300, [] { return false; });
+
+	const GAMECLIENT::SNAPSTATE &snap = gameclient.snap;
+	const int cid = snap.local_cid;
+	ASSERT_TRUE(client_id_valid(cid));
+	EXPECT_STREQ(gameclient.clients[cid].name, "evil  name");
+	EXPECT_STREQ(gameclient.clients[cid].skin_name, "default");
+	EXPECT_EQ(snap.team_size[0], 1);
+	EXPECT_EQ(snap.team_size[1], 0);
+	EXPECT_EQ(snap.player_infos[12], nullptr);
+	EXPECT_EQ(gameclient.clients[12].team, 0);
+	EXPECT_EQ(snap.num_players, 1);
+	EXPECT_EQ(snap.gameobj, nullptr);
+	EXPECT_EQ(snap.flags[1], nullptr);
+	EXPECT_FALSE(snap.characters[5].active);
+	/* 5000 ticks behind: caught up by 50 and taken at the snapshot's tick */
+	EXPECT_EQ(snap.local_character->tick, client_tick());
+	EXPECT_EQ(gameclient.effects->calls[EFFECTS::EFFECT_PLAYERDEATH], 0);
+	EXPECT_EQ(gameclient.sounds->num_played, 0);
+	EXPECT_EQ(mem_comp(&gameclient.tuning, &standard, sizeof(standard)), 0);
+	for(const GAMECLIENT::CLIENT_DATA &client : gameclient.clients)
+		EXPECT_EQ(client.emoticon_start, -1);
+
+	EXPECT_TRUE(client_test_logged("dropped weird message 'sv_emoticon' (10), failed on 'cid'"));
+	EXPECT_TRUE(client_test_logged("dropped weird message 'sv_soundglobal' (5), failed on 'soundid'"));
+	EXPECT_TRUE(client_test_logged("failed on '(type out of range)'"));
+	EXPECT_TRUE(client_test_logged("invalid snapshot item(s)"));
 }

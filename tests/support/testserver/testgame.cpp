@@ -8,6 +8,12 @@
  * Hooks log "testgame: ..." lines; game message 17 (start info) sets the
  * name through server_setclientname; every game message is answered with
  * message 1 carrying "echo <id>".
+ *
+ * With tg_hostile 1 it plays a server the game client must not trust: the
+ * start info is answered with ready-to-enter, entering brings game
+ * messages out of their ranges, and every snapshot holds, beside a valid
+ * local player, net objects with ids, teams, flags and sounds out of range
+ * (hostile_snap).
  */
 #include <base/system.h>
 #include <engine/config.h>
@@ -20,6 +26,7 @@
 
 static int tg_items = 0;
 static int tg_changing = 1;
+static int tg_hostile = 0;
 static int predicted_count[MAX_CLIENTS];
 static int direct_count[MAX_CLIENTS];
 static int last_predicted[MAX_CLIENTS][3];
@@ -34,6 +41,7 @@ static void con_items(CONSOLE_ARGS *args, void *user)
 }
 
 static void con_changing(CONSOLE_ARGS *args, void *user) { tg_changing = console_arg_int(args, 0); }
+static void con_hostile(CONSOLE_ARGS *args, void *user) { tg_hostile = console_arg_int(args, 0); }
 static void con_score(CONSOLE_ARGS *args, void *user)
 {
 	server_setclientscore(console_arg_int(args, 0), console_arg_int(args, 1));
@@ -68,6 +76,7 @@ static void con_send(CONSOLE_ARGS *args, void *user)
 static CONSOLE_COMMAND commands[] = {
 	{"tg_items", "i", CFGFLAG_SERVER, con_items, nullptr, "", nullptr},
 	{"tg_changing", "i", CFGFLAG_SERVER, con_changing, nullptr, "", nullptr},
+	{"tg_hostile", "i", CFGFLAG_SERVER, con_hostile, nullptr, "", nullptr},
 	{"tg_score", "ii", CFGFLAG_SERVER, con_score, nullptr, "", nullptr},
 	{"tg_browseinfo", "si", CFGFLAG_SERVER, con_browseinfo, nullptr, "", nullptr},
 	{"tg_name", "ir", CFGFLAG_SERVER, con_name, nullptr, "", nullptr},
@@ -84,8 +93,15 @@ void mods_console_init()
 
 void mods_init()
 {
-	snap_set_staticsize(TG_ITEM_OWN, TG_ITEM_OWN_SIZE);
-	snap_set_staticsize(TG_ITEM_INPUT, TG_ITEM_INPUT_SIZE);
+	/* sizes that travel in no delta: the game client knows the net objects'
+	   and not the tests' own, so a hostile world holds only net objects */
+	for(int type = 0; type < NUM_NETOBJTYPES; type++)
+		snap_set_staticsize(type, netobj_get_size(type));
+	if(!tg_hostile)
+	{
+		snap_set_staticsize(TG_ITEM_OWN, TG_ITEM_OWN_SIZE);
+		snap_set_staticsize(TG_ITEM_INPUT, TG_ITEM_INPUT_SIZE);
+	}
 	server_setbrowseinfo("test", 50);
 	dbg_msg("testgame", "init");
 }
@@ -94,8 +110,65 @@ void mods_shutdown() { dbg_msg("testgame", "shutdown"); }
 void mods_tick() {}
 void mods_presnap() {}
 
+/* The player of client c, valid but for a name with control characters,
+   a special skin and a character far behind the snapshot; then items no
+   correct server sends. */
+static void hostile_snap(int c)
+{
+	NETOBJ_PLAYER_INFO *info = (NETOBJ_PLAYER_INFO *)snap_new_item(NETOBJTYPE_PLAYER_INFO, c, sizeof(NETOBJ_PLAYER_INFO));
+	info->local = 1;
+	info->cid = c;
+	NETOBJ_CLIENT_INFO *client = (NETOBJ_CLIENT_INFO *)snap_new_item(NETOBJTYPE_CLIENT_INFO, c, sizeof(NETOBJ_CLIENT_INFO));
+	str_to_ints(client->name, 6, "evil\x01\nname");
+	str_to_ints(client->skin, 6, "xmas");
+	NETOBJ_CHARACTER *chr = (NETOBJ_CHARACTER *)snap_new_item(NETOBJTYPE_CHARACTER, c, sizeof(NETOBJ_CHARACTER));
+	chr->tick = server_tick() - 5000;
+	chr->x = 1000;
+	chr->y = 600;
+	chr->hooked_player = -1;
+
+	NETOBJ_PLAYER_INFO *far = (NETOBJ_PLAYER_INFO *)snap_new_item(NETOBJTYPE_PLAYER_INFO, 3, sizeof(NETOBJ_PLAYER_INFO));
+	far->cid = 12;
+	far->team = 9;
+	snap_new_item(NETOBJTYPE_CLIENT_INFO, 20, sizeof(NETOBJ_CLIENT_INFO));
+	NETOBJ_CHARACTER *hooking = (NETOBJ_CHARACTER *)snap_new_item(NETOBJTYPE_CHARACTER, 5, sizeof(NETOBJ_CHARACTER));
+	hooking->hooked_player = 99;
+	snap_new_item(NETOBJTYPE_FLAG, 7, sizeof(NETOBJ_FLAG));
+	((NETOBJ_GAME *)snap_new_item(NETOBJTYPE_GAME, 0, sizeof(NETOBJ_GAME)))->flags = 9999;
+	((NETOBJ_SOUNDWORLD *)snap_new_item(NETOBJTYPE_SOUNDWORLD, 0, sizeof(NETOBJ_SOUNDWORLD)))->soundid = 999;
+	((NETOBJ_DEATH *)snap_new_item(NETOBJTYPE_DEATH, 1, sizeof(NETOBJ_DEATH)))->cid = -3;
+}
+
+/* Game messages with fields out of their ranges, or cut short. */
+static void hostile_messages(int c)
+{
+	msg_pack_start(NETMSGTYPE_SV_EMOTICON, MSGFLAG_VITAL);
+	msg_pack_int(40);
+	msg_pack_int(2);
+	msg_pack_end();
+	server_send_msg(c);
+	msg_pack_start(NETMSGTYPE_SV_SOUNDGLOBAL, MSGFLAG_VITAL);
+	msg_pack_int(999);
+	msg_pack_end();
+	server_send_msg(c);
+	msg_pack_start(NETMSGTYPE_SV_TUNEPARAMS, MSGFLAG_VITAL);
+	for(int i = 0; i < 10; i++)
+		msg_pack_int(1);
+	msg_pack_end();
+	server_send_msg(c);
+	msg_pack_start(NUM_NETMSGTYPES + 40, MSGFLAG_VITAL | MSGFLAG_FLUSH);
+	msg_pack_end();
+	server_send_msg(c);
+}
+
 void mods_snap(int client_id)
 {
+	if(tg_hostile)
+	{
+		if(client_id >= 0)
+			hostile_snap(client_id);
+		return;
+	}
 	/* a still world changes in nothing, inputs included */
 	int tick = tg_changing ? server_tick() : 0;
 	if(client_id >= 0)
@@ -128,7 +201,12 @@ void mods_connected(int client_id)
 	dbg_msg("testgame", "connected cid=%d", client_id);
 }
 
-void mods_client_enter(int client_id) { dbg_msg("testgame", "enter cid=%d", client_id); }
+void mods_client_enter(int client_id)
+{
+	dbg_msg("testgame", "enter cid=%d", client_id);
+	if(tg_hostile)
+		hostile_messages(client_id);
+}
 void mods_client_drop(int client_id) { dbg_msg("testgame", "drop cid=%d", client_id); }
 
 void mods_client_predicted_input(int client_id, void *input)
@@ -151,6 +229,13 @@ void mods_message(int msg_id, int client_id)
 		if(!msg_unpack_error())
 			server_setclientname(client_id, name);
 		dbg_msg("testgame", "name cid=%d '%s'", client_id, server_clientname(client_id));
+	}
+	if(tg_hostile && msg_id == NETMSGTYPE_CL_STARTINFO)
+	{
+		msg_pack_start(NETMSGTYPE_SV_READYTOENTER, MSGFLAG_VITAL | MSGFLAG_FLUSH);
+		msg_pack_end();
+		server_send_msg(client_id);
+		return;
 	}
 	char text[32];
 	str_format(text, sizeof(text), "echo %d", msg_id);
