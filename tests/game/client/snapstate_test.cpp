@@ -168,7 +168,9 @@ TEST_F(GameClientTest, EventsPlayOnceUnlessADemoSeeks)
 	feed.show(10);
 	for(int effect : spawners)
 		EXPECT_EQ(gameclient.effects->calls[effect], 1) << effect;
-	EXPECT_EQ(gameclient.sounds->num_played, 1); /* the world sound; global sounds come as messages */
+	/* the world sound and those of the spawn and the hammer hit; global
+	   sounds come as messages */
+	EXPECT_EQ(gameclient.sounds->num_played, 3);
 	EXPECT_TRUE(gameclient.new_tick);
 
 	gameclient.suppress_events = true;
@@ -176,7 +178,7 @@ TEST_F(GameClientTest, EventsPlayOnceUnlessADemoSeeks)
 	feed.show(11);
 	for(int effect : spawners)
 		EXPECT_EQ(gameclient.effects->calls[effect], 1) << effect;
-	EXPECT_EQ(gameclient.sounds->num_played, 1);
+	EXPECT_EQ(gameclient.sounds->num_played, 3);
 }
 
 /* ---- prediction ---- */

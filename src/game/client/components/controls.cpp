@@ -3,12 +3,120 @@
 #include <base/system.h>
 #include <engine/client.h>
 #include <engine/config.h>
+#include <engine/console.h>
+#include <game/collision.h>
+#include <game/mathutil.h>
 #include <game/client/gameclient.h>
 
 #include "chat.h"
 #include "menus.h"
 
 #include <cmath>
+
+void controls_counter_step(int *counter, int stroke)
+{
+	if((*counter & 1) != (stroke & 1))
+		(*counter)++;
+	*counter &= 63;
+}
+
+static int *held_field(void *user) { return (int *)user; }
+
+static void con_key_state(CONSOLE_ARGS *result, void *user_data)
+{
+	*held_field(user_data) = console_arg_int(result, 0);
+}
+
+static void con_key_counter(CONSOLE_ARGS *result, void *user_data)
+{
+	controls_counter_step(held_field(user_data), console_arg_int(result, 0));
+}
+
+/* +weapon1..5: the weapon while held, none on release */
+static void con_key_input_set(CONSOLE_ARGS *result, void *user_data)
+{
+	CONTROLS::KEY_INPUT_SET *set = (CONTROLS::KEY_INPUT_SET *)user_data;
+	*set->field = console_arg_int(result, 0) ? set->value : 0;
+}
+
+/* +nextweapon, +prevweapon: a counter step, and no weapon wished */
+static void con_key_input_next_prev(CONSOLE_ARGS *result, void *user_data)
+{
+	CONTROLS::KEY_INPUT_SET *set = (CONTROLS::KEY_INPUT_SET *)user_data;
+	controls_counter_step(set->field, console_arg_int(result, 0));
+	set->controls->input_record.wanted_weapon = 0;
+}
+
+void CONTROLS::on_console_init()
+{
+	static KEY_INPUT_SET weapon_sets[] = {
+		{this, &input_record.wanted_weapon, 1},
+		{this, &input_record.wanted_weapon, 2},
+		{this, &input_record.wanted_weapon, 3},
+		{this, &input_record.wanted_weapon, 4},
+		{this, &input_record.wanted_weapon, 5},
+		{this, &input_record.next_weapon, 0},
+		{this, &input_record.prev_weapon, 0},
+	};
+	static CONSOLE_COMMAND commands[] = {
+		{"+left", "", CFGFLAG_CLIENT, con_key_state, &left_held, "Move left", nullptr},
+		{"+right", "", CFGFLAG_CLIENT, con_key_state, &right_held, "Move right", nullptr},
+		{"+jump", "", CFGFLAG_CLIENT, con_key_state, &input_record.jump, "Jump", nullptr},
+		{"+hook", "", CFGFLAG_CLIENT, con_key_state, &input_record.hook, "Hook", nullptr},
+		{"+fire", "", CFGFLAG_CLIENT, con_key_counter, &input_record.fire, "Fire", nullptr},
+		{"+weapon1", "", CFGFLAG_CLIENT, con_key_input_set, &weapon_sets[0], "Switch to hammer", nullptr},
+		{"+weapon2", "", CFGFLAG_CLIENT, con_key_input_set, &weapon_sets[1], "Switch to gun", nullptr},
+		{"+weapon3", "", CFGFLAG_CLIENT, con_key_input_set, &weapon_sets[2], "Switch to shotgun", nullptr},
+		{"+weapon4", "", CFGFLAG_CLIENT, con_key_input_set, &weapon_sets[3], "Switch to grenade", nullptr},
+		{"+weapon5", "", CFGFLAG_CLIENT, con_key_input_set, &weapon_sets[4], "Switch to rifle", nullptr},
+		{"+nextweapon", "", CFGFLAG_CLIENT, con_key_input_next_prev, &weapon_sets[5], "Switch to next weapon",
+			nullptr},
+		{"+prevweapon", "", CFGFLAG_CLIENT, con_key_input_next_prev, &weapon_sets[6],
+			"Switch to previous weapon", nullptr},
+	};
+	for(CONSOLE_COMMAND &command : commands)
+		console_register(&command);
+}
+
+static bool game_paused() { return gameclient.snap.gameobj && gameclient.snap.gameobj->paused; }
+
+bool CONTROLS::on_mousemove(float x, float y)
+{
+	if(game_paused())
+		return false;
+	aim_offset += vec2(x, y);
+
+	/* 200 is the largest camera offset */
+	const float follow = config.cl_mouse_followfactor / 100.0f;
+	const float max_distance = (float)config.cl_mouse_max_distance;
+	const float limit = follow > 0 ? min(200.0f / follow + config.cl_mouse_deadzone, max_distance) : max_distance;
+
+	if(gameclient.snap.spectate)
+	{
+		/* the upper bound last: on a narrow map it wins */
+		aim_offset.x = max(aim_offset.x, 200.0f);
+		aim_offset.y = max(aim_offset.y, 200.0f);
+		aim_offset.x = min(aim_offset.x, col_width() * 32.0f - 200.0f);
+		aim_offset.y = min(aim_offset.y, col_height() * 32.0f - 200.0f);
+		aim_target = aim_offset;
+	}
+	else if(length(aim_offset) > limit)
+		aim_offset = normalize(aim_offset) * limit;
+	return true;
+}
+
+void CONTROLS::on_render()
+{
+	if(!game_paused() && !gameclient.snap.spectate)
+		aim_target = gameclient.local_character_pos + aim_offset;
+}
+
+void CONTROLS::on_message(int msg_type, void *raw)
+{
+	if(msg_type != NETMSGTYPE_SV_WEAPONPICKUP || !config.cl_autoswitch_weapons)
+		return;
+	input_record.wanted_weapon = ((const NETMSG_SV_WEAPONPICKUP *)raw)->weapon + 1;
+}
 
 int CONTROLS::snapinput(int *data)
 {

@@ -1,11 +1,18 @@
-/* The effect spawners that turn game events into particles. Its slot
- * stands ready; the particles are not built yet, so each spawner only
- * counts its calls. */
+/* The effect spawners: game events and moving objects turned into
+ * particles and sounds. The trail spawners are paced: each gets at most one
+ * particle per 1/100 s however often it is called, so their particle count
+ * does not grow with the frame rate.
+ */
 #ifndef GAME_CLIENT_COMPONENTS_EFFECTS_H
 #define GAME_CLIENT_COMPONENTS_EFFECTS_H
 
 #include <game/client/component.h>
 #include <game/vmath.h>
+
+#include <cstdint>
+
+/* a random unit direction */
+vec2 random_dir();
 
 class EFFECTS : public COMPONENT
 {
@@ -25,19 +32,34 @@ public:
 		NUM_EFFECTS
 	};
 
+	/* calls of each spawner, paced or not, for the debug views and tests */
 	int calls[NUM_EFFECTS] = {0};
 
-	void explosion(vec2 pos) { calls[EFFECT_EXPLOSION]++; }
-	void hammerhit(vec2 pos) { calls[EFFECT_HAMMERHIT]++; }
-	void playerspawn(vec2 pos) { calls[EFFECT_PLAYERSPAWN]++; }
-	/* client_id -1 for none */
-	void playerdeath(vec2 pos, int client_id) { calls[EFFECT_PLAYERDEATH]++; }
-	void damage_indicator(vec2 pos, vec2 dir) { calls[EFFECT_DAMAGE_INDICATOR]++; }
-	void air_jump(vec2 pos) { calls[EFFECT_AIR_JUMP]++; }
-	void skidtrail(vec2 pos, vec2 vel) { calls[EFFECT_SKIDTRAIL]++; }
-	void smoketrail(vec2 pos, vec2 vel) { calls[EFFECT_SMOKETRAIL]++; }
-	void bullettrail(vec2 pos) { calls[EFFECT_BULLETTRAIL]++; }
-	void powerupshine(vec2 pos, vec2 size) { calls[EFFECT_POWERUPSHINE]++; }
+	/* gate the smoke trail, the power-up shine and the flow decay */
+	bool smoke_due = false;
+	/* gates the bullet and skid trails */
+	bool trail_due = false;
+
+	void explosion(vec2 pos);
+	void hammerhit(vec2 pos);
+	void playerspawn(vec2 pos);
+	/* client_id -1 for none: white blood */
+	void playerdeath(vec2 pos, int client_id);
+	void damage_indicator(vec2 pos, vec2 dir);
+	void air_jump(vec2 pos);
+	void skidtrail(vec2 pos, vec2 vel);
+	void smoketrail(vec2 pos, vec2 vel);
+	void bullettrail(vec2 pos);
+	void powerupshine(vec2 pos, vec2 size);
+
+	/* raises the pacing flags for this frame */
+	void on_render() override;
+	/* the same at a given time_get value */
+	void update_pacing(int64_t now);
+
+private:
+	int64_t last_update_smoke = 0;
+	int64_t last_update_trail = 0;
 };
 
 #endif

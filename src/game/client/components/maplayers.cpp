@@ -10,5 +10,5 @@ void MAPLAYERS::on_render()
 	int state = client_state();
 	if(state != CLIENTSTATE_ONLINE && state != CLIENTSTATE_DEMOPLAYBACK)
 		return;
-	render_pass(type, gameclient.camera->center, gameclient.mapimages, client_localtime());
+	render_pass(type, gameclient.camera->view_center, gameclient.mapimages, client_localtime());
 }

@@ -23,7 +23,7 @@ void SOUNDS::on_init()
 
 void SOUNDS::on_render()
 {
-	snd_set_listener_pos(gameclient.camera->center.x, gameclient.camera->center.y);
+	snd_set_listener_pos(gameclient.camera->view_center.x, gameclient.camera->view_center.y);
 }
 
 void SOUNDS::play(int channel, int set, float volume, vec2 pos)
