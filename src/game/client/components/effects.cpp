@@ -23,6 +23,21 @@ static PARTICLE particle_at(vec2 pos, int sprite)
 	return p;
 }
 
+/* the falling, turning sprites of the shine and the air jump */
+static PARTICLE spinner(vec2 pos, int sprite, float size, float friction)
+{
+	PARTICLE p = particle_at(pos, sprite);
+	p.life_span = 0.5f;
+	p.start_size = size;
+	p.end_size = 0;
+	p.rotation = frandom() * PI * 2;
+	p.rotation_speed = PI * 2;
+	p.gravity = 500;
+	p.friction = friction;
+	p.flow_factor = 0;
+	return p;
+}
+
 /* the single large flash of a hammer hit and an explosion */
 static void spawn_flash(vec2 pos)
 {
@@ -61,31 +76,15 @@ void EFFECTS::powerupshine(vec2 pos, vec2 size)
 		return;
 	const float rx = frandom();
 	const float ry = frandom();
-	PARTICLE p = particle_at(pos + vec2((rx - 0.5f) * size.x, (ry - 0.5f) * size.y), SPRITE_PART_SLICE);
-	p.life_span = 0.5f;
-	p.start_size = 16.0f;
-	p.end_size = 0;
-	p.rotation = frandom() * PI * 2;
-	p.rotation_speed = PI * 2;
-	p.gravity = 500;
-	p.friction = 0.9f;
-	p.flow_factor = 0;
+	PARTICLE p = spinner(pos + vec2((rx - 0.5f) * size.x, (ry - 0.5f) * size.y), SPRITE_PART_SLICE, 16.0f, 0.9f);
 	gameclient.particles->add(PARTICLES::GROUP_GENERAL, &p);
 }
 
 void EFFECTS::air_jump(vec2 pos)
 {
 	calls[EFFECT_AIR_JUMP]++;
-	PARTICLE p = particle_at(pos + vec2(-6.0f, 16.0f), SPRITE_PART_AIRJUMP);
+	PARTICLE p = spinner(pos + vec2(-6.0f, 16.0f), SPRITE_PART_AIRJUMP, 48.0f, 0.7f);
 	p.velocity = vec2(0, -200);
-	p.life_span = 0.5f;
-	p.start_size = 48.0f;
-	p.end_size = 0;
-	p.rotation = frandom() * PI * 2;
-	p.rotation_speed = PI * 2;
-	p.gravity = 500;
-	p.friction = 0.7f;
-	p.flow_factor = 0;
 	gameclient.particles->add(PARTICLES::GROUP_GENERAL, &p);
 	p.position = pos + vec2(6.0f, 16.0f);
 	gameclient.particles->add(PARTICLES::GROUP_GENERAL, &p);
