@@ -289,3 +289,29 @@ TEST_F(PredictionTest, NothingIsPredictedWithoutALocalCharacter)
 	EXPECT_EQ(gameclient.predicted_char.pos, vec2(5, 5));
 	EXPECT_EQ(gameclient.last_new_predicted_tick, -1);
 }
+
+TEST_F(GameClientTest, ServerModeComesFromTheGameTypeAndTheTuning)
+{
+	struct CASE
+	{
+		const char *gametype;
+		bool tuned;
+		int mode;
+	} cases[] = {
+		{"DM", false, 0},
+		{"CTF", true, 2},
+		{"TDM", false, 0},
+		{"race", false, 1},
+		{"dm", false, 1}, /* the standard names are compared exactly */
+		{"", true, 1}, /* no info yet: the mode stays */
+	};
+	for(const CASE &c : cases)
+	{
+		str_copy(clc.current_server_info.gametype, c.gametype, sizeof(clc.current_server_info.gametype));
+		gameclient.tuning = TUNING_PARAMS();
+		if(c.tuned)
+			gameclient.tuning.hook_length.set(38001);
+		feed.show(50);
+		EXPECT_EQ(gameclient.servermode, c.mode) << c.gametype;
+	}
+}
