@@ -75,8 +75,6 @@ static MAPIMAGES mapimages;
 static MAPLAYERS maplayers_background(MAPLAYERS::TYPE_BACKGROUND);
 static MAPLAYERS maplayers_foreground(MAPLAYERS::TYPE_FOREGROUND);
 
-MENUS_KEYBINDER MENUS::binder;
-
 FONT_SET default_font;
 static int load_total = 0;
 static int load_current = 0;

@@ -24,59 +24,69 @@ void LINEINPUT::set(const char *text)
 	size_t n = strnlen(text, MAX_SIZE - 1);
 	memset(str, 0, sizeof(str));
 	memcpy(str, text, n);
-	len = (unsigned)n;
+	len = (int)n;
 	cursor_pos = len;
 }
 
-void LINEINPUT::process_input(INPUT_EVENT e)
+bool lineinput_edit(char *text, int size, int *len, int *cursor, INPUT_EVENT e)
 {
-	if(cursor_pos > len)
-		cursor_pos = len;
+	int &n = *len, &at = *cursor;
+	if(at > n)
+		at = n;
+	if(at < 0)
+		at = 0;
+	bool changed = false;
 
 	unsigned char c = (unsigned char)e.ch;
 	/* 127 and the control characters are refused */
-	if(((c >= 32 && c <= 126) || c >= 128) && len < MAX_SIZE - 1 && cursor_pos < MAX_SIZE - 1)
+	if(((c >= 32 && c <= 126) || c >= 128) && n < size - 1 && at < size - 1)
 	{
-		memmove(str + cursor_pos + 1, str + cursor_pos, len - cursor_pos + 1);
-		str[cursor_pos] = (char)c;
-		cursor_pos++;
-		len++;
+		memmove(text + at + 1, text + at, n - at + 1);
+		text[at] = (char)c;
+		at++;
+		n++;
+		changed = true;
 	}
 
 	if(!(e.flags & INPFLAG_PRESS))
-		return;
+		return changed;
 	switch(e.key)
 	{
 	case KEYCODE_BACKSPACE:
-		if(cursor_pos > 0)
+		if(at > 0)
 		{
-			memmove(str + cursor_pos - 1, str + cursor_pos, len - cursor_pos + 1);
-			cursor_pos--;
-			len--;
+			memmove(text + at - 1, text + at, n - at + 1);
+			at--;
+			n--;
+			changed = true;
 		}
 		break;
 	case KEYCODE_DELETE:
-		if(cursor_pos < len)
+		if(at < n)
 		{
-			memmove(str + cursor_pos, str + cursor_pos + 1, len - cursor_pos);
-			len--;
+			memmove(text + at, text + at + 1, n - at);
+			n--;
+			changed = true;
 		}
 		break;
 	case KEYCODE_LEFT:
-		if(cursor_pos > 0)
-			cursor_pos--;
+		if(at > 0)
+			at--;
 		break;
 	case KEYCODE_RIGHT:
-		if(cursor_pos < len)
-			cursor_pos++;
+		if(at < n)
+			at++;
 		break;
 	case KEYCODE_HOME:
-		cursor_pos = 0;
+		at = 0;
 		break;
 	case KEYCODE_END:
-		cursor_pos = len;
+		at = n;
 		break;
 	default:
 		break;
 	}
+	return changed;
 }
+
+void LINEINPUT::process_input(INPUT_EVENT e) { lineinput_edit(str, MAX_SIZE, &len, &cursor_pos, e); }

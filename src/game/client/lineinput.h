@@ -7,6 +7,12 @@
 
 #include <engine/client/input.h>
 
+/* One event applied to a zero-terminated text of at most size - 1 bytes
+   and its cursor (clamped to the length first): a typed character goes in
+   at the cursor while there is room, and a press of backspace, delete,
+   left, right, home or end edits or moves. True when the text changed. */
+bool lineinput_edit(char *text, int size, int *len, int *cursor, INPUT_EVENT e);
+
 class LINEINPUT
 {
 public:
@@ -22,13 +28,13 @@ public:
 	void process_input(INPUT_EVENT e);
 
 	const char *get_string() const { return str; }
-	int get_length() const { return (int)len; }
-	int cursor_offset() const { return (int)cursor_pos; }
+	int get_length() const { return len; }
+	int cursor_offset() const { return cursor_pos; }
 
 private:
 	char str[MAX_SIZE];
-	unsigned len;
-	unsigned cursor_pos;
+	int len;
+	int cursor_pos;
 };
 
 #endif

@@ -97,6 +97,31 @@ void draw_round_rect_ext(float x, float y, float w, float h, float r, int corner
 		gfx_quads_drawTL(x + w, y + h, -r, -r);
 }
 
+float hue_to_rgb(float lo, float hi, float h)
+{
+	if(h < 0.0f)
+		h += 1;
+	if(h > 1.0f)
+		h -= 1;
+	if(6.0f * h < 1.0f)
+		return lo + (hi - lo) * 6.0f * h;
+	if(2.0f * h < 1.0f)
+		return hi;
+	if(3.0f * h < 2.0f)
+		return lo + (hi - lo) * (2.0f / 3.0f - h) * 6.0f;
+	return lo;
+}
+
+vec3 hsl_to_rgb(vec3 hsl)
+{
+	float h = hsl.x, s = hsl.y, l = hsl.z;
+	if(s == 0.0f)
+		return vec3(l, l, l);
+	float hi = l < 0.5f ? l * (1.0f + s) : (l + s) - s * l;
+	float lo = 2.0f * l - hi;
+	return vec3(hue_to_rgb(lo, hi, h + 1.0f / 3.0f), hue_to_rgb(lo, hi, h), hue_to_rgb(lo, hi, h - 1.0f / 3.0f));
+}
+
 /* ---- animation ---- */
 
 ANIM_KEYFRAME anim_seq_eval(const ANIM_SEQUENCE *seq, float time)

@@ -78,6 +78,9 @@ void select_sprite(const SPRITE *sprite, int flags = 0, int sx = 0, int sy = 0);
 void select_sprite(int id, int flags = 0, int sx = 0, int sy = 0);
 void draw_sprite(float x, float y, float size);
 void draw_round_rect(float x, float y, float w, float h, float r);
+/* hue, saturation and lightness 0..1 to red, green and blue */
+vec3 hsl_to_rgb(vec3 hsl);
+float hue_to_rgb(float lo, float hi, float h);
 void draw_round_rect_ext(float x, float y, float w, float h, float r, int corners);
 
 /* Outline pass, then fill: back foot, body (eyes in the fill pass), front

@@ -1,34 +1,160 @@
-/* The menus. Its slots (the menus and, first in the input order, the key
- * binder of the settings) stand ready; the menus are not built yet. The
- * loading bar of start-up is only counted. */
+/* The menus: whether they are shown, the page the player is on, the modal
+ * popups, the menu bar, the animated background, the loading screen, the
+ * cursor, and the widget kit every menu page draws with.
+ *
+ * The widgets (menus_widgets.cpp) are immediate-mode calls over the UI kit
+ * (ui.h). Their state between frames is per kind, not per widget: all edit
+ * boxes share one cursor index, all scroll bars one grab offset, all list
+ * boxes one scroll value; only one of each is ever being worked at once.
+ * The shell is in menus.cpp and the server browser page in
+ * menus_browser.cpp.
+ */
 #ifndef GAME_CLIENT_COMPONENTS_MENUS_H
 #define GAME_CLIENT_COMPONENTS_MENUS_H
 
 #include <game/client/component.h>
+#include <game/client/ui.h>
+#include <game/vmath.h>
 
+#include <stdint.h>
+
+enum
+{
+	PAGE_NEWS = 1,
+	PAGE_GAME,
+	PAGE_SERVER_INFO,
+	PAGE_CALLVOTE,
+	PAGE_INTERNET,
+	PAGE_LAN,
+	PAGE_FAVORITES,
+	PAGE_DEMOS,
+	PAGE_SETTINGS,
+
+	POPUP_NONE = 0,
+	POPUP_FIRST_LAUNCH,
+	POPUP_CONNECTING,
+	POPUP_DISCONNECTED,
+	POPUP_PURE,
+	POPUP_PASSWORD,
+	POPUP_QUIT,
+};
+
+/* Reads the next key for a key reader; first in the input order, so that
+   nothing else sees input while a key is being read. */
 class MENUS_KEYBINDER : public COMPONENT
 {
 public:
 	bool take_key = false;
 	bool got_key = false;
 	INPUT_EVENT key = {0, 0, 0};
+
+	bool on_input(INPUT_EVENT e) override;
 };
 
 class MENUS : public COMPONENT
 {
 public:
+	static constexpr float fontmod_height = 0.8f;
+	static constexpr float button_height = 25.0f;
+	static constexpr float listheader_height = 17.0f;
+	enum
+	{
+		MAX_INPUTEVENTS = 32,
+	};
+
+	/* one row of a list box; rect is the row narrowed by 5 at both sides */
+	struct LISTBOXITEM
+	{
+		int visible;
+		int selected;
+		RECT rect;
+	};
+
+	static vec4 gui_color;
+	static vec4 color_tabbar_inactive_outgame;
+	static vec4 color_tabbar_active_outgame;
+	static vec4 color_tabbar_inactive_ingame;
+	static vec4 color_tabbar_active_ingame;
+	static vec4 color_tabbar_inactive;
+	static vec4 color_tabbar_active;
+	/* the frame's events, for the edit boxes */
+	static INPUT_EVENT inputevents[MAX_INPUTEVENTS];
+	static int num_inputevents;
 	static MENUS_KEYBINDER binder;
 
+	int game_page = PAGE_GAME;
+	int popup = POPUP_NONE;
+	bool menu_active = true;
+	vec2 mouse_pos = vec2(0, 0); /* window pixels */
+	int64_t last_input = 0;
+	bool need_restart = false;
+	/* the player changed what the server must hear when the menu closes */
+	bool need_sendinfo = false;
+	bool escape_pressed = false;
+	bool enter_pressed = false;
+	/* position in the browser's sorted list, or -1 */
+	int selected_server = -1;
+	int callvote_selected_option = 0;
+	int callvote_selected_player = -1;
+
+	/* frames of the loading screen drawn during start-up, and the last
+	   progress shown */
 	int loading_frames = 0;
 	float loading_progress = 0.0f;
 
-	bool is_active() const { return false; }
-	/* one frame of the loading screen at progress 0..1 */
-	void render_loading(float progress)
-	{
-		loading_frames++;
-		loading_progress = progress;
-	}
+	/* ---- the shell ---- */
+	bool is_active() const { return menu_active; }
+	void set_active(bool active);
+	void init();
+	void render_loading(float progress);
+
+	void on_statechange(int new_state, int old_state) override;
+	void on_reset() override {}
+	void on_render() override;
+	bool on_mousemove(float x, float y) override;
+	bool on_input(INPUT_EVENT e) override;
+
+	static vec3 hsl_to_rgb(vec3 hsl);
+	static float hue_to_rgb(float lo, float hi, float h);
+
+	/* ---- widgets ---- */
+	static vec4 button_color_mul(const void *id);
+	static void ui_draw_menu_button(const void *id, const char *text, int checked, const RECT *r, const void *extra);
+	static void ui_draw_keyselect_button(const void *id, const char *text, int checked, const RECT *r, const void *extra);
+	/* extra: an int corner mask, or null for the top corners */
+	static void ui_draw_menu_tab_button(const void *id, const char *text, int checked, const RECT *r, const void *extra);
+	static void ui_draw_settings_tab_button(const void *id, const char *text, int checked, const RECT *r, const void *extra);
+	static void ui_draw_list_row(const void *id, const char *text, int checked, const RECT *r, const void *extra);
+	static void ui_draw_grid_header(const void *id, const char *text, int checked, const RECT *r, const void *extra);
+	static void ui_draw_checkbox_common(const void *id, const char *text, const char *boxtext, const RECT *r);
+	static void ui_draw_checkbox(const void *id, const char *text, int checked, const RECT *r, const void *extra);
+	static void ui_draw_checkbox_number(const void *id, const char *text, int checked, const RECT *r, const void *extra);
+
+	/* the key code, or the one the player pressed after clicking it */
+	static int ui_do_key_reader(void *id, const RECT *r, int key);
+	static float ui_do_scrollbar_v(const void *id, const RECT *r, float value);
+	static float ui_do_scrollbar_h(const void *id, const RECT *r, float value);
+	/* 1 when the text in the size-byte buffer changed this frame */
+	static int ui_do_edit_box(void *id, const RECT *r, char *text, int size, float font_size, bool hidden = false);
+	static void ui_do_listbox_start(void *id, const RECT *r, float row_height, const char *title, int num_items,
+		int selected_index);
+	static LISTBOXITEM ui_do_listbox_nextitem(void *id);
+	/* the new selected index */
+	static int ui_do_listbox_end();
+	static void ui_draw_browse_icon(int sprite, const RECT *r);
+
+	/* ---- pages ---- */
+	void render_serverbrowser(RECT r);
+	void render_serverbrowser_serverlist(RECT r);
+	void render_serverbrowser_filters(RECT r);
+	void render_serverbrowser_serverdetail(RECT r);
+
+private:
+	void render();
+	void render_background();
+	void render_menubar(RECT r);
+	int render_popup(RECT screen);
+	void update_colors(bool ingame);
 };
 
 #endif

@@ -3,6 +3,7 @@
 #include <base/system.h>
 #include <engine/client/graphics.h>
 #include <engine/engine.h>
+#include <game/client/render.h>
 
 void SKINS::init()
 {
@@ -129,30 +130,12 @@ int SKINS::find(const char *name) const
 	return -1;
 }
 
-static float hue_channel(float p, float q, float t)
-{
-	if(t < 0)
-		t += 1;
-	if(t > 1)
-		t -= 1;
-	if(6 * t < 1)
-		return p + (q - p) * 6 * t;
-	if(2 * t < 1)
-		return q;
-	if(3 * t < 2)
-		return p + (q - p) * (2.0f / 3.0f - t) * 6;
-	return p;
-}
-
 vec4 SKINS::get_color(int value)
 {
 	/* each part 0 to 255, whatever a peer packed into the int */
 	float h = ((value >> 16) & 255) / 255.0f;
 	float s = ((value >> 8) & 255) / 255.0f;
 	float l = 0.5f + (value & 255) / 255.0f * 0.5f;
-	if(s == 0)
-		return vec4(l, l, l, 1);
-	float q = l < 0.5f ? l * (1 + s) : l + s - l * s;
-	float p = 2 * l - q;
-	return vec4(hue_channel(p, q, h + 1 / 3.0f), hue_channel(p, q, h), hue_channel(p, q, h - 1 / 3.0f), 1);
+	vec3 rgb = hsl_to_rgb(vec3(h, s, l));
+	return vec4(rgb.r, rgb.g, rgb.b, 1);
 }
