@@ -738,6 +738,7 @@ void gfx_shutdown()
 	SDL_Quit();
 }
 
+int gfx_ready() { return vertices != nullptr; }
 int gfx_screenwidth() { return screen_width; }
 int gfx_screenheight() { return screen_height; }
 float gfx_screenaspect() { return screen_width / (float)screen_height; }

@@ -34,6 +34,8 @@ struct VIDEO_MODE
 /* set-up and window */
 int gfx_init();
 void gfx_shutdown();
+/* 1 between gfx_init and gfx_shutdown: whether anything can be drawn */
+int gfx_ready();
 int gfx_screenwidth();
 int gfx_screenheight();
 float gfx_screenaspect();

@@ -173,6 +173,9 @@ void MENUS::render_loading(float progress)
 {
 	loading_frames++;
 	loading_progress = progress;
+	/* a start-up without a window shows nothing */
+	if(!gfx_ready())
+		return;
 
 	update_colors(false);
 	RECT screen = *ui_screen();
