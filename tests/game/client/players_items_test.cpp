@@ -2,6 +2,7 @@
  * server: the mox where its object puts it, the weapon on the side it aims
  * to, the hook's chain out to the hook, the chat bubble, and the pickups,
  * flags, lasers and projectiles, read back from a window under Xvfb. */
+#include "game_content.h"
 #include "picture.h"
 
 #include <engine/map.h>
@@ -56,12 +57,7 @@ protected:
 		WINDOW_TEST::SetUp();
 		if(!ready())
 			return;
-		for(int i = 0; i < data->num_images; i++)
-			data->images[i].id = data->images[i].filename ? gfx_load_texture(data->images[i].filename, -1, 0) : -1;
-		if(!gameclient.skins)
-			gameclient.on_console_init();
-		gameclient.skins->init();
-		gameclient.snap.local_cid = -1;
+		load_game_content();
 
 		/* a floor at y 320 for the characters to stand on */
 		std::vector<std::string> rows(14, std::string(26, '.'));
