@@ -160,3 +160,43 @@ TEST_F(PlayersItems, ItemsDrawWherePickupsFlagsLasersAndShotsAre)
 	EXPECT_TRUE(background(pic, 200, 510));
 	EXPECT_GT(drawn(pic, 590, 440, 610, 460), 40) << "the shot at its start";
 }
+
+TEST_F(PlayersItems, NinjaSkinAndEmoticonTiming)
+{
+	/* client tick 0 offline: an emoticon from tick -5 is up, one from -100 is over */
+	NETOBJ_PLAYER_INFO info = {};
+	NETOBJ_CHARACTER ninja = character(150, 300, WEAPON_NINJA, 0);
+	info.cid = 0;
+	gameclient.clients[0].emoticon = 2;
+	gameclient.clients[0].emoticon_start = -5;
+	players.render_player(&ninja, &ninja, &info);
+	NETOBJ_CHARACTER late = character(450, 300, WEAPON_GUN, 0);
+	info.cid = 1;
+	gameclient.clients[1].emoticon = 2;
+	gameclient.clients[1].emoticon_start = -100;
+	players.render_player(&late, &late, &info);
+
+	/* without a ninja skin the ninja keeps its own */
+	std::string data_dir = engine_datadir();
+	engine_set_datadir((savedir + "/no_ninja").c_str());
+	ASSERT_EQ(fs_makedir((savedir + "/no_ninja").c_str()), 0);
+	ASSERT_EQ(fs_makedir((savedir + "/no_ninja/skins").c_str()), 0);
+	std::vector<unsigned char> skin = test_file_read((data_dir + "/skins/default.png").c_str());
+	test_file_write((savedir + "/no_ninja/skins/default.png").c_str(), skin);
+	gameclient.skins->init();
+	engine_set_datadir(data_dir.c_str());
+	ASSERT_EQ(gameclient.skins->find("x_ninja"), -1);
+	NETOBJ_CHARACTER plain = character(650, 300, WEAPON_NINJA, 0);
+	info.cid = 2;
+	gameclient.clients[2].render_info = gameclient.clients[0].render_info;
+	gameclient.clients[2].emoticon_start = -1;
+	players.render_player(&plain, &plain, &info);
+	PICTURE pic = take_picture("ninja_emoticons");
+	ASSERT_TRUE(pic.valid());
+
+	vec3 dark = picture_mean(pic, 140, 290, 160, 300), own = picture_mean(pic, 640, 290, 660, 300);
+	EXPECT_LT(dark.x, 120) << "the ninja skin's dark body";
+	EXPECT_GT(own.x, own.z + 60) << "the own orange body";
+	EXPECT_GT(drawn(pic, 150 - 24, 300 - 55 - 24, 150 + 24, 300 - 55 + 24), 600) << "the emoticon over the ninja";
+	EXPECT_EQ(drawn(pic, 450 - 24, 300 - 80, 450 + 24, 300 - 60), 0) << "the emoticon two seconds on";
+}
