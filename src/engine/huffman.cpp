@@ -293,6 +293,9 @@ int huffman_decompress(const HUFFMAN_STATE *state, const void *input, int input_
 			bitcount -= used;
 			continue;
 		}
+		// every stream ends in the 15-bit end code: spare it the walk
+		if((int)eof->num_bits <= bitcount && (bits & ((1u << eof->num_bits) - 1)) == eof->bits)
+			return (int)(dst - (unsigned char *)output);
 
 		const HUFFMAN_NODE *node = huffman_decode_one(state, &bits, &bitcount);
 		if(!node)
