@@ -165,14 +165,24 @@ TEST(InGame, BothMoxesAndTheTilesWhereTheSnapshotsPutThem)
 	bot.run_for(1500);
 	ASSERT_TRUE(settled());
 
+	/* a slow build may still be drawing its first frames, or be caught
+	   halfway through copying one to the screen: look again for a while */
 	PICTURE pic;
-	ASSERT_TRUE(read_xwd(XVFB::screen_file(), &pic));
+	int n_local = 0, n_bot = 0;
+	vec2 s_local, s_bot;
+	for(int look = 0; look < 20; look++)
+	{
+		ASSERT_TRUE(read_xwd(XVFB::screen_file(), &pic));
+		ASSERT_GE(pic.img.width, 800);
+		s_local = centroid(pic, 800, 600, magenta, &n_local);
+		s_bot = centroid(pic, 800, 600, orange, &n_bot);
+		if(n_local > 400 && n_bot > 400)
+			break;
+		bot.run_for(250);
+	}
+	ASSERT_TRUE(settled());
 	std::string shot = savedir + "/ingame.png";
 	image_png_write(shot.c_str(), pic.img.width, pic.img.height, pic.img.data);
-	ASSERT_GE(pic.img.width, 800);
-
-	int n_local, n_bot;
-	vec2 s_local = centroid(pic, 800, 600, magenta, &n_local), s_bot = centroid(pic, 800, 600, orange, &n_bot);
 	ASSERT_GT(n_local, 400) << "the local mox in its colour, see " << shot;
 	ASSERT_GT(n_bot, 400) << "the bot in the default skin, see " << shot;
 
