@@ -8,6 +8,7 @@
 #include <game/client/components/camera.h>
 #include <game/client/components/controls.h>
 #include <game/client/components/emoticon.h>
+#include <game/client/components/menus.h>
 
 #include <string>
 
@@ -28,6 +29,7 @@ protected:
 		controls().left_held = controls().right_held = 0;
 		controls().aim_offset = vec2(0, 0);
 		gameclient.snap.spectate = false;
+		gameclient.menus->menu_active = false;
 		binds().set_defaults();
 		send(); /* the state as last sent */
 	}
@@ -115,6 +117,25 @@ TEST_F(ControlsTest, BoundKeysChangeTheRecordAndEachChangeSendsIt)
 	thread_sleep(60);
 	ASSERT_EQ(send(), 40);
 	EXPECT_EQ(sent().target_y, 1);
+	EXPECT_EQ(sent().player_state, PLAYERSTATE_PLAYING);
+
+	/* opening a menu sends at once, standing still, aim and fire kept */
+	controls().aim_offset = vec2(120, -40);
+	key("d", true);
+	key("space", true);
+	ASSERT_EQ(send(), 40);
+	const int fire = sent().fire;
+	gameclient.menus->menu_active = true;
+	ASSERT_EQ(send(), 40);
+	EXPECT_EQ(sent().player_state, PLAYERSTATE_IN_MENU);
+	EXPECT_EQ(sent().direction, 0);
+	EXPECT_EQ(sent().jump, 0);
+	EXPECT_EQ(sent().target_x, 120);
+	EXPECT_EQ(sent().fire, fire);
+	EXPECT_EQ(controls().right_held, 0);
+	EXPECT_EQ(send(), 0);
+	gameclient.menus->menu_active = false;
+	ASSERT_EQ(send(), 40);
 	EXPECT_EQ(sent().player_state, PLAYERSTATE_PLAYING);
 }
 
