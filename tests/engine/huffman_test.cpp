@@ -1,4 +1,5 @@
 #include <engine/huffman.h>
+#include <support/huffman_reference.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -141,50 +142,15 @@ TEST(Huffman, RandomRoundTrip)
 	}
 }
 
-namespace {
-
-/* The decoder as the format reads: down the tree one bit at a time, codes
-   of up to 10 bits never tested against the bits left, longer ones failing
-   when a step past the tenth leaves no bit. The table decoder must agree
-   with it on every stream, broken ones too. */
-int reference_decompress(const HUFFMAN_STATE &state, const unsigned char *src, int size, unsigned char *out, int capacity)
-{
-	const unsigned char *end = src + size;
-	unsigned bits = 0;
-	int count = 0, written = 0;
-	while(1)
-	{
-		while(count <= 23 && src != end)
-		{
-			bits |= (unsigned)*src++ << count;
-			count += 8;
-		}
-		const HUFFMAN_NODE *node = state.start_node;
-		for(int steps = 1; !node->num_bits; steps++)
-		{
-			node = &state.nodes[node->leafs[bits & 1]];
-			bits >>= 1;
-			count--;
-			if(!node->num_bits && steps > HUFFMAN_LUTBITS && count == 0)
-				return -1;
-		}
-		if(node == &state.nodes[HUFFMAN_EOF_SYMBOL])
-			return written;
-		if(written == capacity)
-			return -1;
-		out[written++] = node->symbol;
-	}
-}
-
-} // namespace
-
+/* The table decoder must agree with the tree, bit by bit, on every stream,
+   broken ones too. */
 TEST(Huffman, DecoderAgreesWithTheTreeOnAnyStream)
 {
 	const HUFFMAN_STATE &state = shared_state();
 	std::mt19937 rng(4242);
 	auto check = [&](const std::vector<unsigned char> &stream, int capacity) {
 		std::vector<unsigned char> want(capacity + 8, 0xee), got(capacity + 8, 0xee);
-		int w = reference_decompress(state, stream.data(), (int)stream.size(), want.data(), capacity);
+		int w = huffman_reference_decompress(state, stream.data(), (int)stream.size(), want.data(), capacity);
 		int g = huffman_decompress(&state, stream.data(), (int)stream.size(), got.data(), capacity);
 		ASSERT_EQ(g, w) << "stream of " << stream.size() << " bytes, capacity " << capacity;
 		if(w > 0)
