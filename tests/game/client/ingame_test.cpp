@@ -14,6 +14,7 @@
 #include <game/testmap.h>
 
 #include <cstdio>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -249,6 +250,45 @@ TEST(InGame, BothMoxesAndTheTilesWhereTheSnapshotsPutThem)
 			changed += abs(a[0] - b[0]) + abs(a[1] - b[1]) + abs(a[2] - b[2]) > 60;
 		}
 	EXPECT_GT(changed, 40) << "the grenade right of the bot, see " << flight_shot;
+
+	/* and where it lands, its explosion: the grenade gone, an explosion
+	   event seen, and a burst of fire on screen away from the two moxes */
+	int explosions = bot.count_items_seen(NETOBJTYPE_EXPLOSION);
+	ASSERT_TRUE(bot.run_until([&] { return bot.items(NETOBJTYPE_PROJECTILE).empty(); }, 5000));
+	/* the client draws a few ticks behind the newest snapshot: watch the
+	   screen for a second and keep the frame with the largest burst */
+	auto burst_in = [&](const PICTURE &frame) {
+		int n = 0;
+		for(int y = 0; y < 600; y++)
+			for(int x = 0; x < 800; x++)
+			{
+				vec2 p((float)x, (float)y);
+				if(distance(p, s_bot) < 60 || distance(p, s_local) < 60)
+					continue;
+				/* fire, not smoke or trail: bright red over little blue */
+				const unsigned char *a = aimed.at(x, y), *b = frame.at(x, y);
+				n += abs(a[0] - b[0]) + abs(a[1] - b[1]) + abs(a[2] - b[2]) > 60 && b[0] > 200 && b[0] > b[2] + 100;
+			}
+		return n;
+	};
+	PICTURE boom;
+	int burst = -1;
+	for(int i = 0; i < 30; i++)
+	{
+		bot.run_for(30);
+		PICTURE frame;
+		ASSERT_TRUE(read_xwd(XVFB::screen_file(), &frame));
+		int n = burst_in(frame);
+		if(n > burst)
+		{
+			burst = n;
+			std::swap(boom.img, frame.img);
+		}
+	}
+	EXPECT_GT(bot.count_items_seen(NETOBJTYPE_EXPLOSION), explosions);
+	std::string boom_shot = savedir + "/explosion.png";
+	image_png_write(boom_shot.c_str(), boom.img.width, boom.img.height, boom.img.data);
+	EXPECT_GT(burst, 150) << "the explosion, see " << boom_shot;
 
 	client.stop();
 	bot.disconnect();
