@@ -19,6 +19,7 @@
 #include <engine/profiler.h>
 #include <engine/client/graphics.h>
 #include <engine/client/input.h>
+#include <engine/client/serverbrowser.h>
 #include <engine/client/sound.h>
 
 CLIENT_STATIC cls;
@@ -309,6 +310,17 @@ static void con_record(CONSOLE_ARGS *result, void *user_data)
 
 static void con_stoprecord(CONSOLE_ARGS *result, void *user_data) { client_demo_record_stop(); }
 
+static void con_add_favorite(CONSOLE_ARGS *result, void *user_data)
+{
+	NET_ADDRESS addr;
+	if(net_addr_from_str(&addr, console_arg_string(result, 0)) != 0)
+	{
+		dbg_msg("client", "'%s' is not a server address", console_arg_string(result, 0));
+		return;
+	}
+	client_serverbrowse_addfavorite(&addr);
+}
+
 static void con_serverdummy(CONSOLE_ARGS *result, void *user_data)
 {
 	dbg_msg("client", "this command is not available on the client");
@@ -327,6 +339,7 @@ CLIENT_COMMAND(cmd_rcon_auth, "rcon_auth", "s", CFGFLAG_CLIENT, con_rcon_auth, "
 CLIENT_COMMAND(cmd_play, "play", "r", CFGFLAG_CLIENT, con_play, "Play the file specified")
 CLIENT_COMMAND(cmd_record, "record", "s", CFGFLAG_CLIENT, con_record, "Record to the file")
 CLIENT_COMMAND(cmd_stoprecord, "stoprecord", "", CFGFLAG_CLIENT, con_stoprecord, "Stop recording")
+CLIENT_COMMAND(cmd_add_favorite, "add_favorite", "s", CFGFLAG_CLIENT, con_add_favorite, "Add a server as a favorite")
 CLIENT_COMMAND(cmd_kick, "kick", "i", CFGFLAG_SERVER, con_serverdummy, "Kick player with specified id")
 CLIENT_COMMAND(cmd_ban, "ban", "s?i", CFGFLAG_SERVER, con_serverdummy, "Ban player with ip/id for x minutes")
 CLIENT_COMMAND(cmd_unban, "unban", "s", CFGFLAG_SERVER, con_serverdummy, "Unban ip")
@@ -337,10 +350,8 @@ CLIENT_COMMAND(cmd_shutdown, "shutdown", "", CFGFLAG_SERVER, con_serverdummy, "S
 
 void client_register_commands()
 {
-	/* add_favorite, the browser's, is registered by the browser between
-	 * stoprecord and the server's names */
 	static CONSOLE_COMMAND *const commands[] = {&cmd_quit, &cmd_exit, &cmd_connect, &cmd_disconnect, &cmd_ping,
-		&cmd_screenshot, &cmd_rcon, &cmd_rcon_auth, &cmd_play, &cmd_record, &cmd_stoprecord, &cmd_kick, &cmd_ban,
+		&cmd_screenshot, &cmd_rcon, &cmd_rcon_auth, &cmd_play, &cmd_record, &cmd_stoprecord, &cmd_add_favorite, &cmd_kick, &cmd_ban,
 		&cmd_unban, &cmd_bans, &cmd_status, &cmd_shutdown};
 	for(CONSOLE_COMMAND *c : commands)
 		console_register(c);
@@ -390,7 +401,7 @@ void client_update()
 	if(cls.state >= CLIENTSTATE_LOADING && cls.state != CLIENTSTATE_DEMOPLAYBACK &&
 		clc.current_server_info_requesttime >= 0 && clc.current_server_info_requesttime < now)
 	{
-		/* The server browser sends the request to clc.server_address here. */
+		client_serverbrowse_request(&clc.server_address);
 		clc.current_server_info_requesttime = now + time_freq() * 2;
 	}
 
@@ -404,7 +415,7 @@ void client_update()
 
 	client_pump_network(now);
 	mastersrv_update();
-	/* The server browser's per-frame update goes here. */
+	client_serverbrowse_update_at(now);
 }
 
 static void client_debug_render()
@@ -577,6 +588,7 @@ int client_run()
 		return -1;
 	}
 
+	client_serverbrowse_init(cls.net, modc_net_version());
 	graph_init(&cls.fps_graph, 0.0f, 200.0f);
 	config.cl_editor = 0;
 	inp_mouse_mode_relative();
@@ -670,6 +682,7 @@ int client_run()
 
 	modc_shutdown();
 	client_disconnect();
+	client_serverbrowse_shutdown();
 	gfx_shutdown();
 	snd_shutdown();
 	return 0;
@@ -680,7 +693,7 @@ void client_write_settings()
 	if(engine_config_write_start() != 0)
 		return;
 	config_save();
-	/* The server browser's favourites go here. */
+	client_serverbrowse_save();
 	modc_save_config();
 	engine_config_write_stop();
 }

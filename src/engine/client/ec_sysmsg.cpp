@@ -17,6 +17,7 @@
  */
 #include "ec_client.h"
 
+#include <engine/client/serverbrowser.h>
 #include <engine/config.h>
 #include <engine/datafile.h>
 #include <engine/demo.h>
@@ -327,9 +328,20 @@ static void client_process_connless(NET_CHUNK *packet)
 		client_process_version_reply(packet);
 		return;
 	}
-	/* Server-list and server-info replies belong to the server browser,
-	 * which hands the connected server's info back through
-	 * client_set_serverinfo. */
+	/* the connected server's own info is the client's first */
+	if(cls.state >= CLIENTSTATE_LOADING && cls.state != CLIENTSTATE_DEMOPLAYBACK &&
+		netaddr_equal(&packet->address, &clc.server_address))
+	{
+		SERVER_INFO info;
+		mem_zero(&info, sizeof(info));
+		int token;
+		if(client_serverbrowse_parse_info(packet->data, packet->data_size, &packet->address, &info, &token) == 0)
+		{
+			mem_copy(&clc.current_server_info, &info, sizeof(info));
+			clc.current_server_info_requesttime = -1;
+		}
+	}
+	client_serverbrowse_process_packet(packet);
 }
 
 void client_process_packet(NET_CHUNK *packet, int64_t now)
