@@ -23,6 +23,10 @@ inline T clamp(T val, T lo, T hi)
 
 inline int round(float f)
 {
+	/* Only a core read from a hostile snapshot gets beyond the ints (or to
+	   NaN); converting those is undefined, so they saturate (NaN gives 0). */
+	if(!(f > -2147483520.0f && f < 2147483520.0f))
+		return f > 0 ? 2147483647 : f < 0 ? (-2147483647 - 1) : 0;
 	if(f > 0)
 		return (int)(f + 0.5f);
 	return (int)(f - 0.5f);
