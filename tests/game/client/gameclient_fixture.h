@@ -37,7 +37,7 @@ static const std::vector<std::string> GAMECLIENT_TEST_MAP = {
 };
 
 /* a mox standing on the floor */
-static const int FLOOR_Y = 320 - 14;
+static const int FLOOR_Y = 320 - 14 - 1;
 
 /* The game's commands and components, once per test program. */
 inline void gameclient_test_console_init()

@@ -315,3 +315,40 @@ TEST_F(GameClientTest, ServerModeComesFromTheGameTypeAndTheTuning)
 		EXPECT_EQ(gameclient.servermode, c.mode) << c.gametype;
 	}
 }
+
+TEST_F(PredictionTest, TheSameTickPredictedDifferentlyIsLoggedInDebug)
+{
+	config.debug = 1;
+	show_local();
+	NETOBJ_PLAYER_INPUT input = {};
+	input.target_y = 1;
+	SNAPFEED::sent_input(101, input);
+	predict_to(104);
+	predict_to(104);
+	EXPECT_FALSE(client_test_logged("prediction error"));
+
+	/* a different input for the same ticks: the run disagrees with the last */
+	input.direction = 1;
+	SNAPFEED::sent_input(102, input);
+	predict_to(104);
+	EXPECT_TRUE(client_test_logged("[client]: prediction error"));
+	/* x: old, new, and the tick before (old, new) */
+	EXPECT_TRUE(client_test_logged("[]: \t1 200 212  (200 206)"));
+	EXPECT_TRUE(client_test_logged("[]: \t6 0 1  (0 1)")); /* the direction */
+}
+
+TEST_F(PredictionTest, LocalPositionMixesThePredictedTicksOrTheSnapshots)
+{
+	show_local();
+	gameclient.predicted_prev_char.pos = vec2(100, 200);
+	gameclient.predicted_char.pos = vec2(200, 100);
+	clc.predintratick = 0.25f;
+	clc.intratick = 0.5f;
+	gameclient.update_local_character_pos();
+	EXPECT_EQ(gameclient.local_character_pos, vec2(125, 175));
+
+	/* without prediction the previous and current snapshot are mixed */
+	config.cl_predict = 0;
+	gameclient.update_local_character_pos();
+	EXPECT_EQ(gameclient.local_character_pos, vec2(200.0f, (float)FLOOR_Y));
+}
