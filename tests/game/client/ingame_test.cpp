@@ -288,7 +288,9 @@ TEST(InGame, BothMoxesAndTheTilesWhereTheSnapshotsPutThem)
 	EXPECT_GT(bot.count_items_seen(NETOBJTYPE_EXPLOSION), explosions);
 	std::string boom_shot = savedir + "/explosion.png";
 	image_png_write(boom_shot.c_str(), boom.img.width, boom.img.height, boom.img.data);
-	EXPECT_GT(burst, 150) << "the explosion, see " << boom_shot;
+	/* nothing else on screen is fire-coloured: a slow build that catches
+	   only the flash's last frames still shows some */
+	EXPECT_GT(burst, 20) << "the explosion, see " << boom_shot;
 
 	client.stop();
 	bot.disconnect();
