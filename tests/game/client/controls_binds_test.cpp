@@ -4,12 +4,14 @@
 #include "gameclient_fixture.h"
 
 #include <engine/config.h>
+#include <engine/engine_test_util.h>
 #include <game/client/components/binds.h>
 #include <game/client/components/camera.h>
 #include <game/client/components/controls.h>
 #include <game/client/components/emoticon.h>
 #include <game/client/components/menus.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -303,4 +305,44 @@ TEST(Emoticon, TheRingIsCutIntoTwelveFromJustAboveTheRight)
 	};
 	for(auto &c : cases)
 		EXPECT_EQ(EMOTICON::emoticon_at(c.pointer), c.emoticon) << c.pointer.x << "," << c.pointer.y;
+}
+
+/* The built client: the defaults are bound before settings.cfg runs, and
+ * what it saves reads back the same on the next start. */
+TEST(BindsStartup, ABindWithQuotesAndBackslashesSurvivesARestart)
+{
+	TEMP_DIR home;
+	auto run = [&](const std::string &args) {
+		std::string cmd = "cd '" + home.path + "' && HOME='" + home.path +
+				  "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + std::string(PELLUMBRA_BINARY_DIR) +
+				  "/pellumbra' " + args + " >log.txt 2>&1 </dev/null";
+		EXPECT_EQ(system(cmd.c_str()), 0);
+		return home.read("log.txt");
+	};
+	const std::string command = "say \"hi\" \\ there";
+
+	std::string log = run("'bind k \"say \\\"hi\\\" \\\\ there\"' 'bind nokey +fire' 'unbind &333' 'unbind space'");
+	EXPECT_NE(log.find("key nokey not found"), std::string::npos);
+	EXPECT_NE(log.find("key &333 not found"), std::string::npos);
+	EXPECT_NE(log.find("bound k (107) = " + command), std::string::npos);
+	EXPECT_NE(log.find("unbound space (32)"), std::string::npos);
+
+	const std::string saved = home.read(".pellumbra/settings.cfg");
+	const size_t start = saved.find("\nunbindall\n");
+	ASSERT_NE(start, std::string::npos);
+	const std::string binds_part = saved.substr(start + 1);
+	/* the defaults but space, and k, in key-code order */
+	EXPECT_EQ(binds_part.substr(0, 60), "unbindall\nbind tab \"+scoreboard\"\nbind 1 \"+weapon1\"\nbind 2 \"+");
+	EXPECT_NE(binds_part.find("\nbind k \"say \\\"hi\\\" \\\\ there\"\nbind t \"chat all\"\n"), std::string::npos);
+	EXPECT_EQ(binds_part.find("bind space"), std::string::npos);
+	EXPECT_EQ(std::count(binds_part.begin(), binds_part.end(), '\n'), 22);
+
+	/* the defaults come first, then the saved lines replace them */
+	log = run("");
+	const size_t defaults = log.find("bound f4 (285) = vote no");
+	const size_t restored = log.find("bound k (107) = " + command);
+	ASSERT_NE(defaults, std::string::npos);
+	ASSERT_NE(restored, std::string::npos);
+	EXPECT_LT(defaults, restored);
+	EXPECT_EQ(home.read(".pellumbra/settings.cfg"), saved);
 }

@@ -6,12 +6,12 @@
  * orange) where the snapshots put them relative to each other, the map's
  * tiles under the view those positions give, and the bot's grenade in
  * flight. */
+#include "generated_map.h"
 #include "picture.h"
 
 #include <game/client/render.h>
 #include <support/bot.h>
 #include <support/serverproc.h>
-#include <game/testmap.h>
 
 #include <cstdio>
 #include <utility>
@@ -120,15 +120,7 @@ TEST(InGame, BothMoxesAndTheTilesWhereTheSnapshotsPutThem)
 	alarm(170);
 
 	/* the arena through the project's map generator */
-	std::string art = savedir + "/arena.txt", map = savedir + "/arena.map";
-	FILE *f = fopen(art.c_str(), "w");
-	ASSERT_TRUE(f);
-	for(const char *row : ARENA)
-		fprintf(f, "%s\n", row);
-	fclose(f);
-	std::string gen = std::string(PELLUMBRA_BINARY_DIR) + "/tools/mapgen/mapgen '" + art + "' '" + map + "' >/dev/null";
-	ASSERT_EQ(system(gen.c_str()), 0);
-	std::vector<unsigned char> map_bytes = test_file_read(map.c_str());
+	std::vector<unsigned char> map_bytes = generated_map(savedir, "arena", ARENA);
 	ASSERT_FALSE(map_bytes.empty());
 
 	SERVER_PROCESS server;

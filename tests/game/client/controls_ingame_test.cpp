@@ -1,0 +1,199 @@
+/* The real client steered as a player steers it: keys and mouse through
+ * xdotool on the client's window under Xvfb, against the real server,
+ * while a bot (the test client) watches the snapshots and sees the local
+ * mox walk, jump, hook, switch weapon and fire, and receives its emoticon.
+ * The client mixes its sound into SDL's "disk" driver: the shots and the
+ * explosion are in the stream, and no sample is clipped to -32768. */
+#include "generated_map.h"
+
+#include <engine/client/client_test_env.h>
+#include <engine/engine_test_util.h>
+#include <support/bot.h>
+#include <support/serverproc.h>
+#include <support/xvfb.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+/* both spawns over a grenade launcher, on platforms over a deep room */
+const char *FIELD[] = {
+	"########################",
+	"#......................#",
+	"#......................#",
+	"#......................#",
+	"#......................#",
+	"#....S.........S.......#",
+	"#....L.........L.......#",
+	"#....######....####....#",
+	"#......................#",
+	"#......................#",
+	"#......................#",
+	"#......................#",
+	"#......................#",
+	"#......................#",
+	"#......................#",
+	"#......................#",
+	"########################",
+};
+
+bool xdo(const std::string &args)
+{
+	std::string cmd = "xdotool " + args + " >/dev/null 2>&1";
+	return system(cmd.c_str()) == 0;
+}
+
+std::vector<short> read_samples(const std::string &path, size_t from_byte)
+{
+	std::vector<unsigned char> bytes = read_whole_file(path.c_str());
+	std::vector<short> samples;
+	for(size_t i = from_byte & ~(size_t)1; i + 1 < bytes.size(); i += 2)
+		samples.push_back((short)(bytes[i] | bytes[i + 1] << 8));
+	return samples;
+}
+
+int count_loud(const std::vector<short> &samples)
+{
+	int n = 0;
+	for(short s : samples)
+		n += s > 200 || s < -200;
+	return n;
+}
+
+} // namespace
+
+TEST(ControlsInGame, BoundKeysAndTheMouseSteerTheMoxOnTheServer)
+{
+	REQUIRE_XVFB();
+	std::string savedir = client_test_setup(client_test_name().c_str());
+	alarm(170);
+
+	std::vector<unsigned char> map_bytes = generated_map(savedir, "field", FIELD);
+	ASSERT_FALSE(map_bytes.empty());
+
+	SERVER_PROCESS server;
+	ASSERT_TRUE(server.write_file("maps/field.map", map_bytes.data(), (int)map_bytes.size()));
+	ASSERT_TRUE(server.start(SERVER_PROCESS::server_binary(), {"sv_map field", "sv_spamprotection 0"}));
+
+	BOT bot("watcher");
+	ASSERT_TRUE(bot.open());
+	ASSERT_TRUE(bot.connect(server.address()));
+	ASSERT_TRUE(bot.run_until([&] { return bot.local_id() >= 0 && bot.character(bot.local_id()); }, 10000));
+
+	const std::string stream = savedir + "/mix.raw";
+	setenv("SDL_AUDIODRIVER", "disk", 1);
+	setenv("SDL_DISKAUDIOFILE", stream.c_str(), 1);
+	setenv("SDL_VIDEO_WINDOW_POS", "0,0", 1);
+	SERVER_PROCESS client;
+	ASSERT_TRUE(client.start((std::string(PELLUMBRA_BINARY_DIR) + "/pellumbra").c_str(),
+		{"gfx_screen_width 640", "gfx_screen_height 480", "gfx_fullscreen 0", "gfx_vsync 0", "snd_enable 1",
+			"snd_rate 48000", "player_name local", "connect 127.0.0.1:" + std::to_string(server.port())},
+		0, false));
+	unsetenv("SDL_AUDIODRIVER");
+	unsetenv("SDL_DISKAUDIOFILE");
+
+	/* the local mox standing on the floor with its grenade launcher */
+	int local = -1;
+	auto me = [&]() -> const NETOBJ_CHARACTER * { return local >= 0 ? bot.character(local) : nullptr; };
+	auto settled = [&] {
+		for(int cid = 0; cid < PROTOCOL_MAX_CLIENTS; cid++)
+			if(cid != bot.local_id() && bot.character(cid))
+				local = cid;
+		return me() && me()->vel_x == 0 && me()->vel_y == 0;
+	};
+	ASSERT_TRUE(bot.run_until(settled, 30000)) << "the client never entered the game";
+	ASSERT_GE(client.wait_line("bound f4 (285) = vote no", 1000), 0) << "the defaults were not logged";
+	bot.run_for(500);
+
+	/* the pointer into the window: the keyboard follows it */
+	ASSERT_TRUE(xdo("mousemove 320 240"));
+	bot.run_for(200);
+	EXPECT_EQ(me()->player_state, PLAYERSTATE_PLAYING);
+
+	/* a held walks left, d held walks right: first towards the far side
+	   of the field, then back. The snapshots show the direction at once,
+	   the walk itself some seconds later under the software renderer */
+	const bool on_left = me()->x < 12 * 32;
+	const char *keys[2] = {on_left ? "d" : "a", on_left ? "a" : "d"};
+	for(int leg = 0; leg < 2; leg++)
+	{
+		const int dir = (leg == 0) == on_left ? 1 : -1;
+		const int from = me()->x;
+		ASSERT_TRUE(xdo(std::string("keydown ") + keys[leg]));
+		EXPECT_TRUE(bot.run_until([&] { return (me()->x - from) * dir > 64 && me()->direction == dir; }, 10000))
+			<< "no walk with " << keys[leg] << ": from " << from << " to " << me()->x << ", direction " << me()->direction;
+		ASSERT_TRUE(xdo(std::string("keyup ") + keys[leg]));
+		EXPECT_TRUE(bot.run_until([&] { return me()->direction == 0; }, 2000));
+	}
+
+	/* space jumps */
+	bot.run_for(500);
+	const int y0 = me()->y;
+	ASSERT_TRUE(xdo("keydown space"));
+	bot.run_for(100);
+	ASSERT_TRUE(xdo("keyup space"));
+	EXPECT_TRUE(bot.run_until([&] { return me()->y < y0 - 32; }, 2000)) << "no jump";
+	EXPECT_TRUE(bot.run_until([&] { return me()->vel_y == 0 && me()->y == y0; }, 4000));
+
+	/* the right button hooks: up and to the right, into the ceiling */
+	ASSERT_TRUE(xdo("mousemove_relative -- 120 -200"));
+	bot.run_for(200);
+	ASSERT_TRUE(xdo("mousedown 3"));
+	EXPECT_TRUE(bot.run_until([&] { return me()->hook_state == HOOK_STATE_FLYING || me()->hook_state == HOOK_STATE_GRABBED; },
+		2000))
+		<< "no hook";
+	ASSERT_TRUE(xdo("mouseup 3"));
+	EXPECT_TRUE(bot.run_until([&] { return me()->hook_state <= HOOK_STATE_IDLE && me()->vel_y == 0; }, 5000));
+
+	/* 4 takes the grenade launcher; the left button fires it */
+	ASSERT_TRUE(xdo("keydown 4"));
+	bot.run_for(100);
+	ASSERT_TRUE(xdo("keyup 4"));
+	EXPECT_TRUE(bot.run_until([&] { return me()->weapon == WEAPON_GRENADE; }, 3000)) << "no weapon switch";
+	bot.run_for(800);
+	const size_t quiet_from = read_whole_file(stream.c_str()).size();
+	const int fired = me()->attacktick;
+	const int explosions = bot.count_items_seen(NETOBJTYPE_EXPLOSION);
+	ASSERT_TRUE(xdo("click 1"));
+	EXPECT_TRUE(bot.run_until([&] { return me()->attacktick != fired; }, 2000)) << "no shot";
+	EXPECT_TRUE(bot.run_until([&] { return bot.count_items_seen(NETOBJTYPE_EXPLOSION) > explosions; }, 4000))
+		<< "the grenade never exploded";
+	bot.run_for(600);
+
+	/* the selector: shift held, the pointer down and to the right */
+	const size_t emoticons = bot.emoticons.size();
+	ASSERT_TRUE(xdo("keydown shift"));
+	bot.run_for(200);
+	ASSERT_TRUE(xdo("mousemove_relative -- 0 300"));
+	bot.run_for(200);
+	ASSERT_TRUE(xdo("keyup shift"));
+	EXPECT_TRUE(bot.run_until([&] { return bot.emoticons.size() > emoticons; }, 3000)) << "no emoticon";
+	if(bot.emoticons.size() > emoticons)
+	{
+		EXPECT_EQ(bot.emoticons.back().cid, local);
+		EXPECT_EQ(bot.emoticons.back().emoticon, 3);
+	}
+
+	/* the shot and the explosion in the mixed stream, nothing clipped */
+	std::vector<short> all = read_samples(stream, 0), after = read_samples(stream, quiet_from);
+	EXPECT_GT(all.size(), 48000u) << "the stream is missing";
+	EXPECT_GT(count_loud(after), 2000) << "the shot and the explosion are silent";
+	int clipped = 0;
+	for(short s : all)
+		clipped += s == -32768;
+	EXPECT_EQ(clipped, 0);
+
+	client.stop();
+	FILE *log = fopen((savedir + "/client.log").c_str(), "w");
+	if(log)
+	{
+		for(const std::string &line : client.lines())
+			fprintf(log, "%s\n", line.c_str());
+		fclose(log);
+	}
+	bot.disconnect();
+	server.stop();
+	EXPECT_FALSE(client.sanitizer_report());
+}
