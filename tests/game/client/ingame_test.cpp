@@ -230,9 +230,46 @@ TEST(InGame, BothMoxesAndTheTilesWhereTheSnapshotsPutThem)
 	bot.run_for(200);
 	PICTURE flight;
 	ASSERT_TRUE(read_xwd(XVFB::screen_file(), &flight));
-	std::string flight_shot = savedir + "/grenade.png";
+	bool flying = !bot.items(NETOBJTYPE_PROJECTILE).empty();
+	int explosions = bot.count_items_seen(NETOBJTYPE_EXPLOSION);
+
+	/* then its explosion: the screen watched for two seconds at once (the
+	   flash lasts 0.4 s), the frame with the most fire kept; fire, not
+	   smoke or trail: bright red over little blue, away from the moxes,
+	   where nothing else is fire-coloured */
+	auto fire_in = [&](const PICTURE &frame) {
+		int n = 0;
+		for(int y = 0; y < 600; y++)
+			for(int x = 0; x < 800; x++)
+			{
+				vec2 p((float)x, (float)y);
+				if(distance(p, s_bot) < 60 || distance(p, s_local) < 60)
+					continue;
+				const unsigned char *a = aimed.at(x, y), *b = frame.at(x, y);
+				n += abs(a[0] - b[0]) + abs(a[1] - b[1]) + abs(a[2] - b[2]) > 60 && b[0] > 200 && b[0] > b[2] + 100;
+			}
+		return n;
+	};
+	PICTURE boom;
+	int fire = -1;
+	int64_t watch_end = time_get() + 2 * time_freq();
+	while(time_get() < watch_end)
+	{
+		bot.run_for(15);
+		PICTURE frame;
+		ASSERT_TRUE(read_xwd(XVFB::screen_file(), &frame));
+		int n = fire_in(frame);
+		if(n > fire)
+		{
+			fire = n;
+			std::swap(boom.img, frame.img);
+		}
+	}
+
+	std::string flight_shot = savedir + "/grenade.png", boom_shot = savedir + "/explosion.png";
 	image_png_write(flight_shot.c_str(), flight.img.width, flight.img.height, flight.img.data);
-	EXPECT_FALSE(bot.items(NETOBJTYPE_PROJECTILE).empty()) << "the grenade exploded too soon";
+	image_png_write(boom_shot.c_str(), boom.img.width, boom.img.height, boom.img.data);
+	EXPECT_TRUE(flying) << "the grenade exploded too soon";
 	int bx = (int)s_bot.x, by = (int)s_bot.y;
 	int changed = 0;
 	for(int y = by - 120; y < by + 10; y++)
@@ -242,47 +279,10 @@ TEST(InGame, BothMoxesAndTheTilesWhereTheSnapshotsPutThem)
 			changed += abs(a[0] - b[0]) + abs(a[1] - b[1]) + abs(a[2] - b[2]) > 60;
 		}
 	EXPECT_GT(changed, 40) << "the grenade right of the bot, see " << flight_shot;
-
-	/* and where it lands, its explosion: the grenade gone, an explosion
-	   event seen, and a burst of fire on screen away from the two moxes */
-	int explosions = bot.count_items_seen(NETOBJTYPE_EXPLOSION);
-	ASSERT_TRUE(bot.run_until([&] { return bot.items(NETOBJTYPE_PROJECTILE).empty(); }, 5000));
-	/* the client draws a few ticks behind the newest snapshot: watch the
-	   screen for a second and keep the frame with the largest burst */
-	auto burst_in = [&](const PICTURE &frame) {
-		int n = 0;
-		for(int y = 0; y < 600; y++)
-			for(int x = 0; x < 800; x++)
-			{
-				vec2 p((float)x, (float)y);
-				if(distance(p, s_bot) < 60 || distance(p, s_local) < 60)
-					continue;
-				/* fire, not smoke or trail: bright red over little blue */
-				const unsigned char *a = aimed.at(x, y), *b = frame.at(x, y);
-				n += abs(a[0] - b[0]) + abs(a[1] - b[1]) + abs(a[2] - b[2]) > 60 && b[0] > 200 && b[0] > b[2] + 100;
-			}
-		return n;
-	};
-	PICTURE boom;
-	int burst = -1;
-	for(int i = 0; i < 30; i++)
-	{
-		bot.run_for(30);
-		PICTURE frame;
-		ASSERT_TRUE(read_xwd(XVFB::screen_file(), &frame));
-		int n = burst_in(frame);
-		if(n > burst)
-		{
-			burst = n;
-			std::swap(boom.img, frame.img);
-		}
-	}
+	EXPECT_TRUE(bot.items(NETOBJTYPE_PROJECTILE).empty()) << "the grenade still flies";
 	EXPECT_GT(bot.count_items_seen(NETOBJTYPE_EXPLOSION), explosions);
-	std::string boom_shot = savedir + "/explosion.png";
-	image_png_write(boom_shot.c_str(), boom.img.width, boom.img.height, boom.img.data);
-	/* nothing else on screen is fire-coloured: a slow build that catches
-	   only the flash's last frames still shows some */
-	EXPECT_GT(burst, 20) << "the explosion, see " << boom_shot;
+	/* a slow build that catches only the flash's last frames still shows some */
+	EXPECT_GT(fire, 20) << "the explosion, see " << boom_shot;
 
 	client.stop();
 	bot.disconnect();
