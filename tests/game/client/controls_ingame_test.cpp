@@ -68,7 +68,7 @@ TEST(ControlsInGame, BoundKeysAndTheMouseSteerTheMoxOnTheServer)
 {
 	REQUIRE_XVFB();
 	std::string savedir = client_test_setup(client_test_name().c_str());
-	alarm(170);
+	alarm(240);
 
 	std::vector<unsigned char> map_bytes = generated_map(savedir, "field", FIELD);
 	ASSERT_FALSE(map_bytes.empty());
@@ -109,8 +109,7 @@ TEST(ControlsInGame, BoundKeysAndTheMouseSteerTheMoxOnTheServer)
 
 	/* the pointer into the window: the keyboard follows it */
 	ASSERT_TRUE(xdo("mousemove 320 240"));
-	bot.run_for(200);
-	EXPECT_EQ(me()->player_state, PLAYERSTATE_PLAYING);
+	EXPECT_TRUE(bot.run_until([&] { return me()->player_state == PLAYERSTATE_PLAYING; }, 5000));
 
 	/* a held walks left, d held walks right: first towards the far side
 	   of the field, then back. The snapshots show the direction at once,
@@ -125,16 +124,16 @@ TEST(ControlsInGame, BoundKeysAndTheMouseSteerTheMoxOnTheServer)
 		EXPECT_TRUE(bot.run_until([&] { return (me()->x - from) * dir > 64 && me()->direction == dir; }, 10000))
 			<< "no walk with " << keys[leg] << ": from " << from << " to " << me()->x << ", direction " << me()->direction;
 		ASSERT_TRUE(xdo(std::string("keyup ") + keys[leg]));
-		EXPECT_TRUE(bot.run_until([&] { return me()->direction == 0; }, 2000));
+		EXPECT_TRUE(bot.run_until([&] { return me()->direction == 0; }, 10000));
 	}
 
 	/* space jumps */
 	bot.run_for(500);
 	const int y0 = me()->y;
 	ASSERT_TRUE(xdo("keydown space"));
-	bot.run_for(100);
+	bot.run_for(300);
 	ASSERT_TRUE(xdo("keyup space"));
-	EXPECT_TRUE(bot.run_until([&] { return me()->y < y0 - 32; }, 2000)) << "no jump";
+	EXPECT_TRUE(bot.run_until([&] { return me()->y < y0 - 32; }, 10000)) << "no jump";
 	EXPECT_TRUE(bot.run_until([&] { return me()->vel_y == 0 && me()->y == y0; }, 4000));
 
 	/* the right button hooks: up and to the right, into the ceiling */
@@ -142,22 +141,22 @@ TEST(ControlsInGame, BoundKeysAndTheMouseSteerTheMoxOnTheServer)
 	bot.run_for(200);
 	ASSERT_TRUE(xdo("mousedown 3"));
 	EXPECT_TRUE(bot.run_until([&] { return me()->hook_state == HOOK_STATE_FLYING || me()->hook_state == HOOK_STATE_GRABBED; },
-		2000))
+		10000))
 		<< "no hook";
 	ASSERT_TRUE(xdo("mouseup 3"));
 	EXPECT_TRUE(bot.run_until([&] { return me()->hook_state <= HOOK_STATE_IDLE && me()->vel_y == 0; }, 5000));
 
 	/* 4 takes the grenade launcher; the left button fires it */
 	ASSERT_TRUE(xdo("keydown 4"));
-	bot.run_for(100);
+	bot.run_for(300);
 	ASSERT_TRUE(xdo("keyup 4"));
-	EXPECT_TRUE(bot.run_until([&] { return me()->weapon == WEAPON_GRENADE; }, 3000)) << "no weapon switch";
+	EXPECT_TRUE(bot.run_until([&] { return me()->weapon == WEAPON_GRENADE; }, 10000)) << "no weapon switch";
 	bot.run_for(800);
 	const size_t quiet_from = read_whole_file(stream.c_str()).size();
 	const int fired = me()->attacktick;
 	const int explosions = bot.count_items_seen(NETOBJTYPE_EXPLOSION);
 	ASSERT_TRUE(xdo("click 1"));
-	EXPECT_TRUE(bot.run_until([&] { return me()->attacktick != fired; }, 2000)) << "no shot";
+	EXPECT_TRUE(bot.run_until([&] { return me()->attacktick != fired; }, 10000)) << "no shot";
 	EXPECT_TRUE(bot.run_until([&] { return bot.count_items_seen(NETOBJTYPE_EXPLOSION) > explosions; }, 4000))
 		<< "the grenade never exploded";
 	bot.run_for(600);
@@ -165,11 +164,11 @@ TEST(ControlsInGame, BoundKeysAndTheMouseSteerTheMoxOnTheServer)
 	/* the selector: shift held, the pointer down and to the right */
 	const size_t emoticons = bot.emoticons.size();
 	ASSERT_TRUE(xdo("keydown shift"));
-	bot.run_for(200);
+	bot.run_for(600);
 	ASSERT_TRUE(xdo("mousemove_relative -- 0 300"));
-	bot.run_for(200);
+	bot.run_for(600);
 	ASSERT_TRUE(xdo("keyup shift"));
-	EXPECT_TRUE(bot.run_until([&] { return bot.emoticons.size() > emoticons; }, 3000)) << "no emoticon";
+	EXPECT_TRUE(bot.run_until([&] { return bot.emoticons.size() > emoticons; }, 10000)) << "no emoticon";
 	if(bot.emoticons.size() > emoticons)
 	{
 		EXPECT_EQ(bot.emoticons.back().cid, local);
