@@ -69,15 +69,17 @@ static void for_each_item(VISIT visit)
 /* The protocol checks a character's core fields only for the core type,
    where "no hook" counts as a correction; a character's own core is
    checked here, with -1 as the hook target nobody. The field that is out
-   of range, or null. */
-static const char *character_core_invalid(const NETOBJ_CHARACTER_CORE *core)
+   of range, or null. The direction is the player's own input, which the
+   server passes on as it came: it is taken by its sign, so that a player
+   cannot make himself invisible by sending a strange one. */
+static const char *character_core_invalid(NETOBJ_CHARACTER_CORE *core)
 {
+	core->direction = core->direction < 0 ? -1 : core->direction > 0 ? 1 : 0;
 	const struct
 	{
 		const char *name;
 		int value, min, max;
 	} fields[] = {
-		{"direction", core->direction, -1, 1},
 		{"jumped", core->jumped, 0, 3},
 		{"hooked_player", core->hooked_player, -1, PROTOCOL_MAX_CLIENTS - 1},
 		{"hook_state", core->hook_state, HOOK_STATE_RETRACTED, HOOK_STATE_GRABBED},
@@ -89,6 +91,16 @@ static const char *character_core_invalid(const NETOBJ_CHARACTER_CORE *core)
 	return nullptr;
 }
 
+/* A character's player state is its player's input as the server got it:
+   clamped like the direction, not a reason to hide the character. The
+   validator checks it first, so a correction of it alone is one
+   correction, named after it. */
+static bool own_input_corrected(int type, int corrections_before)
+{
+	return type == NETOBJTYPE_CHARACTER && netobj_num_corrections() == corrections_before + 1 &&
+	       str_comp(netobj_corrected_on(), "player_state") == 0;
+}
+
 void GAMECLIENT::validate_snapshot()
 {
 	for_each_item([](int index, const SNAP_ITEM &item, void *data) {
@@ -98,10 +110,10 @@ void GAMECLIENT::validate_snapshot()
 		const char *reason = nullptr;
 		if(netobj_validate_item(item.type, item.id, data, item.datasize) != 0)
 			reason = "unknown type, wrong size or id out of range";
-		else if(netobj_num_corrections() != corrections)
+		else if(netobj_num_corrections() != corrections && !own_input_corrected(item.type, corrections))
 			reason = netobj_corrected_on();
 		else if(item.type == NETOBJTYPE_CHARACTER)
-			reason = character_core_invalid((const NETOBJ_CHARACTER_CORE *)data);
+			reason = character_core_invalid((NETOBJ_CHARACTER_CORE *)data);
 		if(!reason)
 			return;
 

@@ -352,3 +352,24 @@ TEST_F(PredictionTest, LocalPositionMixesThePredictedTicksOrTheSnapshots)
 	gameclient.update_local_character_pos();
 	EXPECT_EQ(gameclient.local_character_pos, vec2(200.0f, (float)FLOOR_Y));
 }
+
+/* what the server passes on from a player's own input is clamped, so that
+   no player hides his mox behind a strange input */
+TEST_F(GameClientTest, StrangeInputFieldsOfACharacterAreClampedNotDropped)
+{
+	for(int tick = 99; tick <= 100; tick++)
+	{
+		NETOBJ_CHARACTER *c = feed.character(4, tick, 300, FLOOR_Y);
+		c->direction = 7;
+		c->player_state = 9;
+		NETOBJ_CHARACTER *hidden = feed.character(5, tick, 400, FLOOR_Y);
+		hidden->player_state = 9;
+		hidden->health = 11; /* the server's own field out of range */
+		feed.show(tick);
+	}
+	const GAMECLIENT::SNAPSTATE::CHARACTERINFO &c = gameclient.snap.characters[4];
+	ASSERT_TRUE(c.active);
+	EXPECT_EQ(c.cur.direction, 1);
+	EXPECT_EQ(c.cur.player_state, PLAYERSTATE_CHATTING);
+	EXPECT_FALSE(gameclient.snap.characters[5].active);
+}
