@@ -15,6 +15,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -493,4 +494,17 @@ std::vector<unsigned char> read_whole_file(const char *path)
 		out.insert(out.end(), buffer, buffer + got);
 	fclose(f);
 	return out;
+}
+
+MASTER_PORT_LOCK::MASTER_PORT_LOCK()
+{
+	fd_ = open("/tmp/pellumbra-masterport.lock", O_CREAT | O_RDWR, 0666);
+	if(fd_ >= 0)
+		flock(fd_, LOCK_EX);
+}
+
+MASTER_PORT_LOCK::~MASTER_PORT_LOCK()
+{
+	if(fd_ >= 0)
+		close(fd_);
 }

@@ -105,6 +105,18 @@ private:
 	NET_ADDRESS addr_ = {};
 };
 
+/* Held while a test binds the masters' port 8300, which test programs
+ * running at the same time share. */
+class MASTER_PORT_LOCK
+{
+public:
+	MASTER_PORT_LOCK();
+	~MASTER_PORT_LOCK();
+
+private:
+	int fd_;
+};
+
 /* Bytes of a small but complete map of exactly total_size bytes (a padding
  * item filled from the seed makes up the size). Empty when the size is
  * below the smallest map. */

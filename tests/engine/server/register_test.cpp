@@ -1,36 +1,15 @@
 /* Master registration against fake masters on 127.0.0.N:8300, named in the
- * server's masters.cfg. Tests that hold port 8300 take a file lock first,
+ * server's masters.cfg. Tests that hold port 8300 take MASTER_PORT_LOCK first,
  * as other test programs may run at the same time. */
 #include "blackbox.h"
 
 #include <engine/mastersrv.h>
 #include <engine/serverbrowse.h>
 
-#include <fcntl.h>
 #include <string.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
-
-class MASTER_PORT_LOCK
-{
-public:
-	MASTER_PORT_LOCK()
-	{
-		fd = open("/tmp/pellumbra-masterport.lock", O_CREAT | O_RDWR, 0666);
-		if(fd >= 0)
-			flock(fd, LOCK_EX);
-	}
-	~MASTER_PORT_LOCK()
-	{
-		if(fd >= 0)
-			close(fd);
-	}
-
-private:
-	int fd;
-};
 
 /* masters.cfg naming the given addresses (numeric names resolve at once);
  * the rest of the four entries stay unusable. */
