@@ -84,6 +84,7 @@ TEST_F(BrowserLiveTest, ListsTheRealServerAndItsPlayers)
 	/* as a favourite it is asked again, on its own list */
 	client_serverbrowse_addfavorite(&addr);
 	bex.disconnect();
+	ASSERT_GE(server.wait_line("leave player='1:Bex'", 5000), 0);
 	client_serverbrowse_refresh(BROWSETYPE_FAVORITES);
 	ASSERT_TRUE(run_browser(this, nullptr, {}, {&ama},
 		[&] { return client_serverbrowse_num() == 1 && client_serverbrowse_get(0)->latency < 999; }, 5000,
