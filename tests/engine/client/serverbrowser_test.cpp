@@ -3,6 +3,9 @@
  * on the tests' own UDP sockets on 127.0.0.1. */
 #include "browser_rig.h"
 
+#include <engine/client/ec_client.h>
+#include <engine/console.h>
+
 #include <climits>
 #include <functional>
 
@@ -442,4 +445,57 @@ TEST_F(BrowserTest, Favorites)
 	NET_ADDRESS over = browse_addr("127.1.0.1", 20000 + 253);
 	EXPECT_TRUE(client_serverbrowse_isfavorite(&last));
 	EXPECT_FALSE(client_serverbrowse_isfavorite(&over));
+}
+
+TEST_F(BrowserTest, ClientEngineHandsOverRepliesAndFavorites)
+{
+	static bool registered = false;
+	if(!registered)
+	{
+		console_init();
+		client_register_commands();
+		registered = true;
+	}
+
+	/* favourites come back from settings.cfg through the console command */
+	console_execute_line("add_favorite 127.0.0.1:8305");
+	console_execute_line("add_favorite 127.0.0.2");
+	console_execute_line("add_favorite not.an.address");
+	console_execute_line("add_favorite 127.0.0.1:8305");
+	ASSERT_EQ(client_serverbrowse_num_favorites(), 2);
+	EXPECT_TRUE(client_test_logged("'not.an.address' is not a server address"));
+	ASSERT_EQ(engine_config_write_start(), 0);
+	client_serverbrowse_save();
+	engine_config_write_stop();
+	client_serverbrowse_clear_favorites();
+	console_execute_file("settings.cfg");
+	EXPECT_EQ(client_serverbrowse_num_favorites(), 2);
+	NET_ADDRESS favorite = browse_addr("127.0.0.1", 8305);
+	EXPECT_TRUE(client_serverbrowse_isfavorite(&favorite));
+
+	/* the connected server's reply is the connection's too, the others only
+	 * the browser's */
+	FAKE_SERVERS servers;
+	ASSERT_TRUE(servers.open(2));
+	client_serverbrowse_refresh(BROWSETYPE_INTERNET);
+	feed(master, browse_list_packet(servers.addresses()), now);
+	clc_reset();
+	cls.state = CLIENTSTATE_ONLINE;
+	clc.server_address = servers.peers[0]->address();
+	clc.has_server_address = 1;
+	clc.current_server_info_requesttime = 0;
+	std::vector<unsigned char> own = info_reply("connected hall");
+	std::vector<unsigned char> other = info_reply("other hall");
+	NET_CHUNK chunk = netchunk_make_connless(&clc.server_address, own.data(), (int)own.size());
+	client_process_packet(&chunk, now);
+	EXPECT_STREQ(clc.current_server_info.name, "connected hall");
+	EXPECT_TRUE(netaddr_equal(&clc.current_server_info.address, &clc.server_address));
+	EXPECT_EQ(clc.current_server_info_requesttime, -1);
+	NET_ADDRESS other_addr = servers.peers[1]->address();
+	chunk = netchunk_make_connless(&other_addr, other.data(), (int)other.size());
+	client_process_packet(&chunk, now);
+	EXPECT_STREQ(find(other_addr)->name, "other hall");
+	EXPECT_STREQ(clc.current_server_info.name, "connected hall");
+	cls.state = CLIENTSTATE_OFFLINE;
+	clc_reset();
 }
