@@ -161,11 +161,14 @@ TEST(ControlsInGame, BoundKeysAndTheMouseSteerTheMoxOnTheServer)
 		<< "the grenade never exploded";
 	bot.run_for(600);
 
-	/* the selector: shift held, the pointer down and to the right */
+	/* the selector: shift held, the pointer down; it stays in the window,
+	   where the keyboard follows it */
 	const size_t emoticons = bot.emoticons.size();
+	ASSERT_TRUE(xdo("mousemove 320 240"));
+	bot.run_for(300);
 	ASSERT_TRUE(xdo("keydown shift"));
 	bot.run_for(600);
-	ASSERT_TRUE(xdo("mousemove_relative -- 0 300"));
+	ASSERT_TRUE(xdo("mousemove_relative -- 0 150"));
 	bot.run_for(600);
 	ASSERT_TRUE(xdo("keyup shift"));
 	EXPECT_TRUE(bot.run_until([&] { return bot.emoticons.size() > emoticons; }, 10000)) << "no emoticon";
