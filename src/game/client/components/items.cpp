@@ -108,9 +108,9 @@ void ITEMS::render_pickup(const NETOBJ_PICKUP *prev, const NETOBJ_PICKUP *curren
 	gfx_quads_setrotation(0);
 	if(current->type == PICKUP_WEAPON)
 	{
-		const WEAPONSPEC *spec = &data->weapons.id[weapon_row(current->subtype)];
-		select_sprite(spec->sprite_body);
-		size = (float)spec->visual_size;
+		const WEAPONSPEC *wspec = &data->weapons.id[weapon_row(current->subtype)];
+		select_sprite(wspec->sprite_body);
+		size = (float)wspec->visual_size;
 	}
 	else
 	{

@@ -259,37 +259,37 @@ void PLAYERS::render_weapon(const NETOBJ_CHARACTER *prev, const NETOBJ_CHARACTER
 	const MOX_RENDER_INFO *info, vec2 position, vec2 direction, float angle, float intratick)
 {
 	int iw = clamp(player->weapon, 0, NUM_WEAPONS - 1);
-	const WEAPONSPEC *spec = &data->weapons.id[iw];
+	const WEAPONSPEC *wspec = &data->weapons.id[iw];
 	bool left = direction.x < 0;
 	float attach_angle = pose->attach.angle * (float)M_PI * 2;
 
 	gfx_texture_set(data->images[IMAGE_GAME].id);
 	gfx_quads_begin();
 	gfx_quads_setrotation(attach_angle + angle);
-	select_sprite(spec->sprite_body, left ? SPRITE_FLAG_FLIP_Y : 0);
+	select_sprite(wspec->sprite_body, left ? SPRITE_FLAG_FLIP_Y : 0);
 
 	vec2 p;
 	if(player->weapon == WEAPON_HAMMER)
 	{
 		p = position + vec2(pose->attach.x, pose->attach.y);
-		p.y += spec->offsety;
+		p.y += wspec->offsety;
 		if(left)
 		{
 			gfx_quads_setrotation(-(float)M_PI / 2 - attach_angle);
-			p.x -= spec->offsetx;
+			p.x -= wspec->offsetx;
 		}
 		else
 			gfx_quads_setrotation(-(float)M_PI / 2 + attach_angle);
-		draw_sprite(p.x, p.y, (float)spec->visual_size);
+		draw_sprite(p.x, p.y, (float)wspec->visual_size);
 	}
 	else if(player->weapon == WEAPON_NINJA)
 	{
 		p = position;
-		p.y += spec->offsety;
+		p.y += wspec->offsety;
 		if(left)
 		{
 			gfx_quads_setrotation(-(float)M_PI / 2 - attach_angle);
-			p.x -= spec->offsetx;
+			p.x -= wspec->offsetx;
 			gameclient.effects->powerupshine(p + vec2(32, 0), vec2(32, 12));
 		}
 		else
@@ -297,16 +297,16 @@ void PLAYERS::render_weapon(const NETOBJ_CHARACTER *prev, const NETOBJ_CHARACTER
 			gfx_quads_setrotation(-(float)M_PI / 2 + attach_angle);
 			gameclient.effects->powerupshine(p - vec2(32, 0), vec2(32, 12));
 		}
-		draw_sprite(p.x, p.y, (float)spec->visual_size);
+		draw_sprite(p.x, p.y, (float)wspec->visual_size);
 
-		if(client_tick() - player->attacktick <= 8 && spec->num_sprite_muzzles > 0)
+		if(client_tick() - player->attacktick <= 8 && wspec->num_sprite_muzzles > 0)
 		{
-			const SPRITE *muzzle = spec->sprite_muzzles[rand() % spec->num_sprite_muzzles];
+			const SPRITE *muzzle = wspec->sprite_muzzles[rand() % wspec->num_sprite_muzzles];
 			vec2 moved = vec2((float)player->x, (float)player->y) - vec2((float)prev->x, (float)prev->y);
 			vec2 md = length(moved) > 0 ? normalize(moved) : vec2(0, 0);
 			gfx_quads_setrotation(get_angle(md));
 			select_sprite(muzzle);
-			vec2 at = position - md * spec->muzzleoffsetx;
+			vec2 at = position - md * wspec->muzzleoffsetx;
 			draw_sprite(at.x, at.y, 160.0f);
 		}
 	}
@@ -314,29 +314,29 @@ void PLAYERS::render_weapon(const NETOBJ_CHARACTER *prev, const NETOBJ_CHARACTER
 	{
 		float a = (client_tick() - player->attacktick + intratick) / 5.0f;
 		float recoil = a < 1 ? sinf(a * (float)M_PI) : 0;
-		p = position + direction * spec->offsetx - direction * recoil * 10;
-		p.y += spec->offsety;
-		draw_sprite(p.x, p.y, (float)spec->visual_size);
+		p = position + direction * wspec->offsetx - direction * recoil * 10;
+		p.y += wspec->offsety;
+		draw_sprite(p.x, p.y, (float)wspec->visual_size);
 	}
 
-	if((player->weapon == WEAPON_GUN || player->weapon == WEAPON_SHOTGUN) && spec->num_sprite_muzzles > 0)
+	if((player->weapon == WEAPON_GUN || player->weapon == WEAPON_SHOTGUN) && wspec->num_sprite_muzzles > 0)
 	{
 		int ticks = client_tick() - player->attacktick;
 		float alpha = 0;
-		if(ticks < spec->muzzleduration + 3)
+		if(ticks < wspec->muzzleduration + 3)
 		{
-			float t = (ticks + intratick) / spec->muzzleduration;
+			float t = (ticks + intratick) / wspec->muzzleduration;
 			alpha = mix(2.0f, 0.0f, clamp(t, 0.0f, 1.0f));
 		}
-		const SPRITE *muzzle = spec->sprite_muzzles[rand() % spec->num_sprite_muzzles];
+		const SPRITE *muzzle = wspec->sprite_muzzles[rand() % wspec->num_sprite_muzzles];
 		if(alpha > 0)
 		{
-			float off_y = -spec->muzzleoffsety;
+			float off_y = -wspec->muzzleoffsety;
 			if(left)
 				off_y = -off_y;
 			select_sprite(muzzle, left ? SPRITE_FLAG_FLIP_Y : 0);
-			vec2 muzzle_pos = p + direction * spec->muzzleoffsetx + vec2(-direction.y, direction.x) * off_y;
-			draw_sprite(muzzle_pos.x, muzzle_pos.y, (float)spec->visual_size);
+			vec2 muzzle_pos = p + direction * wspec->muzzleoffsetx + vec2(-direction.y, direction.x) * off_y;
+			draw_sprite(muzzle_pos.x, muzzle_pos.y, (float)wspec->visual_size);
 		}
 	}
 	gfx_quads_setrotation(0);
