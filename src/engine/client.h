@@ -114,8 +114,9 @@ int client_mapdownload_totalsize();
 
 /* ---- demos ---- */
 
-/* Records "demos/<current map>_<name>.demo" while online. */
-void client_demo_record(const char *name);
+/* Records "demos/<current map>_<name>.demo" while online; the map's name
+ * (checked when it was loaded), or null when no recording started. */
+const char *client_demo_record(const char *name);
 void client_demo_record_stop();
 /* 0 when playback started, else non-zero. */
 int client_demoplayer_play(const char *filename);

@@ -242,24 +242,26 @@ void client_demoplayer_setpause(int paused)
 		demorec_playback_unpause();
 }
 
-static void client_record_to(const char *filename)
+static int client_record_to(const char *filename)
 {
 	if(cls.state != CLIENTSTATE_ONLINE)
 	{
 		dbg_msg("demorec/record", "client is not online");
-		return;
+		return -1;
 	}
 	/* one recording at a time: the old one ends properly */
 	if(demorec_isrecording())
 		demorec_record_stop();
-	demorec_record_start(filename, modc_net_version(), clc.current_map, clc.current_map_crc, "client");
+	return demorec_record_start(filename, modc_net_version(), clc.current_map, clc.current_map_crc, "client");
 }
 
-void client_demo_record(const char *name)
+const char *client_demo_record(const char *name)
 {
 	char filename[512];
 	str_format(filename, sizeof(filename), "demos/%s_%s.demo", clc.current_map, name);
-	client_record_to(filename);
+	if(client_record_to(filename) != 0)
+		return nullptr;
+	return clc.current_map;
 }
 
 void client_demo_record_stop()

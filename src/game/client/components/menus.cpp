@@ -123,7 +123,8 @@ bool MENUS::on_input(INPUT_EVENT e)
 bool MENUS::on_mousemove(float x, float y)
 {
 	last_input = time_get();
-	if(!is_active())
+	/* during playback the player bar takes the mouse even with the menu closed */
+	if(!is_active() && client_state() != CLIENTSTATE_DEMOPLAYBACK)
 		return false;
 	mouse_pos.x = clamp(mouse_pos.x + x, 0.0f, (float)gfx_screenwidth());
 	mouse_pos.y = clamp(mouse_pos.y + y, 0.0f, (float)gfx_screenheight());
@@ -249,7 +250,10 @@ void MENUS::render_menubar(RECT r)
 		ui_vsplit_l(&box, 20, nullptr, &box);
 		ui_vsplit_l(&box, 100, &button, &box);
 		if(ui_do_button(&demos_button, "Demos", *page == PAGE_DEMOS, &button, ui_draw_menu_tab_button, nullptr))
+		{
+			demolist_populate();
 			*page = PAGE_DEMOS;
+		}
 	}
 
 	static int quit_button, settings_button;
@@ -441,6 +445,12 @@ void MENUS::render()
 	   own; the browser is drawn here */
 	if(offline && (config.ui_page == PAGE_INTERNET || config.ui_page == PAGE_LAN || config.ui_page == PAGE_FAVORITES))
 		render_serverbrowser(main);
+	else if(offline && config.ui_page == PAGE_DEMOS)
+		render_demolist(main);
+	else if(!offline && config.ui_page == PAGE_GAME)
+		render_game(main);
+	else if(!offline && config.ui_page == PAGE_SERVER_INFO)
+		render_serverinfo(main);
 }
 
 void MENUS::on_render()
@@ -465,6 +475,17 @@ void MENUS::on_render()
 		popup = POPUP_PURE;
 	}
 
+	/* the player bar seeks with the menu closed too */
+	if(state == CLIENTSTATE_DEMOPLAYBACK && !is_active())
+	{
+		RECT *screen = ui_screen();
+		float mx = screen->w * mouse_pos.x / gfx_screenwidth();
+		float my = screen->h * mouse_pos.y / gfx_screenheight();
+		ui_update(mx, my, mx * 3.0f, my * 3.0f, inp_key_pressed(KEY_MOUSE_1) ? 1 : 0);
+		gfx_mapscreen(screen->x, screen->y, screen->w, screen->h);
+		render_demoplayer(*screen);
+	}
+
 	if(is_active())
 	{
 		RECT *screen = ui_screen();
@@ -481,6 +502,11 @@ void MENUS::on_render()
 
 		if(client_state() != CLIENTSTATE_DEMOPLAYBACK)
 			render();
+		else
+		{
+			gfx_mapscreen(screen->x, screen->y, screen->w, screen->h);
+			render_demoplayer(*screen);
+		}
 
 		gfx_mapscreen(screen->x, screen->y, screen->w, screen->h);
 		gfx_blend_normal();

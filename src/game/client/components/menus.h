@@ -18,6 +18,11 @@
 
 #include <stdint.h>
 
+struct DEMOPLAYBACK_INFO;
+struct NETOBJ_GAME;
+struct NETOBJ_PLAYER_INFO;
+struct SERVER_INFO;
+
 enum
 {
 	PAGE_NEWS = 1,
@@ -142,6 +147,35 @@ public:
 	/* the new selected index */
 	static int ui_do_listbox_end();
 	static void ui_draw_browse_icon(int sprite, const RECT *r);
+
+	/* ---- demos (menus_demo.cpp) ---- */
+	struct DEMO_ENTRY
+	{
+		char path[512]; /* folder and file name, as handed to playback */
+		char name[256];
+	};
+	/* the save directory's demos, then the working directory's */
+	DEMO_ENTRY *demos = nullptr;
+	int num_demos = 0;
+	void demolist_populate();
+	void render_demolist(RECT main);
+	void render_demoplayer(RECT main);
+	static void ui_draw_demoplayer_button(const void *id, const char *text, int checked, const RECT *r,
+		const void *extra);
+	/* the next speed step down or up from speed */
+	static float demo_speed_slower(float speed);
+	static float demo_speed_faster(float speed);
+	/* "x2", "x0.5" */
+	static void demo_speed_label(float speed, char *buf, int size);
+	/* "m:ss / m:ss" of the position and the length, at 50 ticks a second */
+	static void demo_time_label(const DEMOPLAYBACK_INFO *info, char *buf, int size);
+
+	/* ---- in-game pages (menus_ingame.cpp) ---- */
+	void render_game(RECT main);
+	void render_serverinfo(RECT main);
+	/* the teams the game page offers to switch to, in button order */
+	static int game_page_buttons(const NETOBJ_PLAYER_INFO *local, const NETOBJ_GAME *game, int *teams, int max);
+	static void serverinfo_text(const SERVER_INFO *info, int latency, char *buf, int size);
 
 	/* ---- pages ---- */
 	void render_serverbrowser(RECT r);

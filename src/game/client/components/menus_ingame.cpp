@@ -1,0 +1,141 @@
+/* The pages of a connected client: the game page (teams, spectating,
+ * disconnecting) and the server info page. */
+#include "menus.h"
+
+#include <base/system.h>
+#include <engine/client.h>
+#include <engine/client/serverbrowser.h>
+#include <engine/config.h>
+#include <game/client/gameclient.h>
+#include <game/client/render.h>
+#include <game/protocol.h>
+
+int MENUS::game_page_buttons(const NETOBJ_PLAYER_INFO *local, const NETOBJ_GAME *game, int *teams, int max)
+{
+	int n = 0;
+	if(!local || !game)
+		return 0;
+	if(local->team != TEAM_SPECTATORS && n < max)
+		teams[n++] = TEAM_SPECTATORS;
+	if(game->flags & GAMEFLAG_TEAMS)
+	{
+		if(local->team != TEAM_RED && n < max)
+			teams[n++] = TEAM_RED;
+		if(local->team != TEAM_BLUE && n < max)
+			teams[n++] = TEAM_BLUE;
+	}
+	else if(local->team != TEAM_RED && n < max)
+		teams[n++] = TEAM_RED;
+	return n;
+}
+
+void MENUS::render_game(RECT main)
+{
+	static int disconnect_button = 0;
+	static int team_buttons[4] = {0};
+
+	RECT bar, button;
+	ui_hsplit_t(&main, 45.0f, &bar, &main);
+	ui_draw_rect(&bar, color_tabbar_active, CORNER_ALL, 10.0f);
+	ui_hsplit_t(&bar, 10.0f, nullptr, &bar);
+	ui_hsplit_t(&bar, 25.0f, &bar, nullptr);
+	ui_vmargin(&bar, 10.0f, &bar);
+
+	ui_vsplit_r(&bar, 120.0f, &bar, &button);
+	if(ui_do_button(&disconnect_button, "Disconnect", 0, &button, ui_draw_menu_button, nullptr))
+	{
+		client_disconnect();
+		return;
+	}
+
+	const NETOBJ_GAME *game = gameclient.snap.gameobj;
+	int teams[3];
+	int n = game_page_buttons(gameclient.snap.local_info, game, teams, 3);
+	for(int i = 0; i < n; i++)
+	{
+		const char *text = "Spectate";
+		if(teams[i] == TEAM_RED)
+			text = (game->flags & GAMEFLAG_TEAMS) ? "Join Red" : "Join Game";
+		else if(teams[i] == TEAM_BLUE)
+			text = "Join Blue";
+		ui_vsplit_l(&bar, 10.0f, nullptr, &bar);
+		ui_vsplit_l(&bar, 120.0f, &button, &bar);
+		if(ui_do_button(&team_buttons[teams[i] + 1], text, 0, &button, ui_draw_menu_button, nullptr))
+		{
+			gameclient.send_switch_team(teams[i]);
+			set_active(false);
+		}
+	}
+}
+
+void MENUS::serverinfo_text(const SERVER_INFO *info, int latency, char *buf, int size)
+{
+	str_format(buf, size, "%s\n\nAddress: %s\nPing: %d\nVersion: %s\nPassword: %s\n", info->name,
+		config.ui_server_address, latency, info->version, (info->flags & 1) ? "Yes" : "No");
+}
+
+/* a box of the server info page: its title and where its body goes */
+static RECT info_box(RECT box, const char *title, float wrap)
+{
+	ui_draw_rect(&box, vec4(1, 1, 1, 0.25f), CORNER_ALL, 10.0f);
+	ui_margin(&box, 5.0f, &box);
+	RECT t = box;
+	t.x += 5.0f;
+	ui_do_label(&t, title, 32.0f, -1, (int)wrap);
+	RECT body = t;
+	body.y += 37.0f;
+	body.h -= 37.0f;
+	return body;
+}
+
+void MENUS::render_serverinfo(RECT main)
+{
+	static int add_fav_button = 0;
+
+	SERVER_INFO info;
+	client_serverinfo(&info);
+	const NETOBJ_PLAYER_INFO *local = gameclient.snap.local_info;
+	if(!local)
+		return;
+
+	ui_draw_rect(&main, color_tabbar_active, CORNER_ALL, 10.0f);
+	ui_margin(&main, 10.0f, &main);
+
+	RECT upper, motd, server, gameinfo;
+	ui_hsplit_t(&main, main.h / 2 - 5.0f, &upper, &motd);
+	ui_hsplit_t(&motd, 10.0f, nullptr, &motd);
+	ui_vsplit_l(&upper, upper.w / 2 - 5.0f, &server, &gameinfo);
+	ui_vsplit_l(&gameinfo, 10.0f, nullptr, &gameinfo);
+
+	{
+		RECT body = info_box(server, "Server info", 250.0f);
+		char buf[1024];
+		serverinfo_text(&info, local->latency, buf, sizeof(buf));
+		ui_do_label(&body, buf, 20.0f, -1, 250);
+
+		RECT fav = server;
+		ui_margin(&fav, 5.0f, &fav);
+		ui_hsplit_b(&fav, 20.0f, nullptr, &fav);
+		int is_fav = client_serverbrowse_isfavorite(&info.address);
+		if(ui_do_button(&add_fav_button, "Favorite", is_fav, &fav, ui_draw_checkbox, nullptr))
+		{
+			if(is_fav)
+				client_serverbrowse_removefavorite(&info.address);
+			else
+				client_serverbrowse_addfavorite(&info.address);
+		}
+	}
+
+	{
+		RECT body = info_box(gameinfo, "Game info", 250.0f);
+		const NETOBJ_GAME *game = gameclient.snap.gameobj;
+		/* without a game object the limits are unknown, shown as 0 */
+		char buf[1024];
+		str_format(buf, sizeof(buf), "\n\nGametype: %s\nMap: %s\nScore limit: %d\nTime limit: %d\n\nPlayers: %d/%d\n",
+			info.gametype, info.map, game ? game->score_limit : 0, game ? game->time_limit : 0,
+			gameclient.snap.num_players, info.max_players);
+		ui_do_label(&body, buf, 20.0f, -1, 250);
+	}
+
+	info_box(motd, "MOTD", -1.0f);
+}
