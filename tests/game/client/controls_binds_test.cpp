@@ -293,6 +293,28 @@ TEST_F(ControlsTest, FunctionKeysRunAheadOfTheOthersAndPlainCommandsOnPressOnly)
 	EXPECT_STREQ(binds().get('j'), "+fire");
 }
 
+TEST_F(ControlsTest, APickedUpWeaponIsWishedOnlyWithAutoSwitch)
+{
+	for(int autoswitch : {0, 1})
+	{
+		config.cl_autoswitch_weapons = autoswitch;
+		controls().input_record.wanted_weapon = 0;
+		receive(NETMSGTYPE_SV_WEAPONPICKUP, [] { msg_pack_int(WEAPON_RIFLE); });
+		EXPECT_EQ(controls().input_record.wanted_weapon, autoswitch ? WEAPON_RIFLE + 1 : 0);
+		/* out of range: the unpacker drops it */
+		receive(NETMSGTYPE_SV_WEAPONPICKUP, [] { msg_pack_int(NUM_WEAPONS); });
+		EXPECT_EQ(controls().input_record.wanted_weapon, autoswitch ? WEAPON_RIFLE + 1 : 0);
+	}
+	config.cl_autoswitch_weapons = 0;
+
+	/* the emoticons the server would refuse are not sent */
+	for(const char *line : {"emote -1", "emote 15"})
+	{
+		console_execute_line(line);
+		EXPECT_TRUE(client_test_logged(std::string("no emoticon ") + (line + 6))) << line;
+	}
+}
+
 TEST(Emoticon, TheRingIsCutIntoTwelveFromJustAboveTheRight)
 {
 	struct

@@ -7,6 +7,8 @@
 #include <game/client/components/flow.h>
 #include <game/client/components/particles.h>
 #include <game/client/components/skins.h>
+#include <engine/demo.h>
+#include <engine/snapshot.h>
 
 #include <set>
 
@@ -278,4 +280,34 @@ TEST_F(GameClientTest, SoundSetsNeverRepeatAMemberAndUnknownSetsPlayNothing)
 	for(int set : {-1, (int)NUM_SOUNDS, 1 << 30})
 		gameclient.sounds->play(SOUNDS::CHN_WORLD, set, 1.0f, vec2(0, 0));
 	EXPECT_EQ(gameclient.sounds->num_played, 0);
+}
+
+namespace {
+std::vector<std::string> demo_messages;
+void on_demo_snapshot(const void *data, int size) {}
+void on_demo_message(const void *data, int size) { demo_messages.emplace_back((const char *)data, size); }
+} // namespace
+
+TEST_F(GameClientTest, PredictedSoundsAreRecordedIntoTheDemoAndPlayed)
+{
+	static char snap[SNAPSHOT_MAX_SIZE];
+	SNAP_BUILDER builder;
+	snapbuild_init(&builder);
+	const int snap_size = snapbuild_finish(&builder, snap);
+	ASSERT_EQ(demorec_record_start("demos/sounds.demo", "0.5 test", "test", 0, "client"), 0);
+	demorec_record_snapshot(100, snap, snap_size);
+	gameclient.sounds->play_and_record(SOUNDS::CHN_WORLD, SOUND_PLAYER_JUMP, 1.0f, vec2(10, 20));
+	demorec_record_snapshot(101, snap, snap_size);
+	ASSERT_EQ(demorec_record_stop(), 0);
+	EXPECT_EQ(gameclient.sounds->num_played, 1);
+
+	demo_messages.clear();
+	demorec_playback_registercallbacks(on_demo_snapshot, on_demo_message);
+	ASSERT_EQ(demorec_playback_load("demos/sounds.demo"), 0);
+	while(!demorec_playback_info()->paused && demorec_playback_nextframe())
+	{
+	}
+	demorec_playback_stop();
+	/* the sound as one message of the demo */
+	EXPECT_EQ(demo_messages.size(), 1u);
 }
