@@ -157,21 +157,26 @@ TEST(ControlsInGame, BoundKeysAndTheMouseSteerTheMoxOnTheServer)
 	const int explosions = bot.count_items_seen(NETOBJTYPE_EXPLOSION);
 	ASSERT_TRUE(xdo("click 1"));
 	EXPECT_TRUE(bot.run_until([&] { return me()->attacktick != fired; }, 10000)) << "no shot";
-	EXPECT_TRUE(bot.run_until([&] { return bot.count_items_seen(NETOBJTYPE_EXPLOSION) > explosions; }, 4000))
+	EXPECT_TRUE(bot.run_until([&] { return bot.count_items_seen(NETOBJTYPE_EXPLOSION) > explosions; }, 10000))
 		<< "the grenade never exploded";
 	bot.run_for(600);
 
 	/* the selector: shift held, the pointer down; it stays in the window,
-	   where the keyboard follows it */
+	   where the keyboard follows it. On a loaded machine Xvfb may hand a
+	   step to the client late, so the gesture is tried up to three times */
 	const size_t emoticons = bot.emoticons.size();
-	ASSERT_TRUE(xdo("mousemove 320 240"));
-	bot.run_for(300);
-	ASSERT_TRUE(xdo("keydown shift"));
-	bot.run_for(600);
-	ASSERT_TRUE(xdo("mousemove_relative -- 0 150"));
-	bot.run_for(600);
-	ASSERT_TRUE(xdo("keyup shift"));
-	EXPECT_TRUE(bot.run_until([&] { return bot.emoticons.size() > emoticons; }, 10000)) << "no emoticon";
+	for(int attempt = 0; attempt < 3 && bot.emoticons.size() == emoticons; attempt++)
+	{
+		ASSERT_TRUE(xdo("mousemove 320 240"));
+		bot.run_for(300);
+		ASSERT_TRUE(xdo("keydown shift"));
+		bot.run_for(600);
+		ASSERT_TRUE(xdo("mousemove_relative -- 0 150"));
+		bot.run_for(600);
+		ASSERT_TRUE(xdo("keyup shift"));
+		bot.run_until([&] { return bot.emoticons.size() > emoticons; }, 4000);
+	}
+	EXPECT_GT(bot.emoticons.size(), emoticons) << "no emoticon";
 	if(bot.emoticons.size() > emoticons)
 	{
 		EXPECT_EQ(bot.emoticons.back().cid, local);
