@@ -20,48 +20,6 @@
 
 namespace {
 
-/* The root window of the XWD file Xvfb keeps: big-endian header, 32 bits a
-   pixel in the server's byte order (blue, green, red, pad). */
-bool read_xwd(const std::string &path, PICTURE *pic)
-{
-	FILE *f = fopen(path.c_str(), "rb");
-	if(!f)
-		return false;
-	std::vector<unsigned char> bytes;
-	unsigned char buf[65536];
-	size_t n;
-	while((n = fread(buf, 1, sizeof(buf), f)) > 0)
-		bytes.insert(bytes.end(), buf, buf + n);
-	fclose(f);
-	auto field = [&](int i) {
-		const unsigned char *p = &bytes[i * 4];
-		return (unsigned)p[0] << 24 | (unsigned)p[1] << 16 | (unsigned)p[2] << 8 | p[3];
-	};
-	if(bytes.size() < 100)
-		return false;
-	unsigned header = field(0), width = field(4), height = field(5), bpp = field(11), pitch = field(12);
-	unsigned ncolors = field(19);
-	size_t start = header + ncolors * 12;
-	if(bpp != 32 || width > 4096 || height > 4096 || bytes.size() < start + (size_t)pitch * height)
-		return false;
-	pic->img.width = (int)width;
-	pic->img.height = (int)height;
-	pic->img.format = IMG_RGBA;
-	unsigned char *px = (unsigned char *)mem_alloc(width * height * 4, 1);
-	for(unsigned y = 0; y < height; y++)
-		for(unsigned x = 0; x < width; x++)
-		{
-			const unsigned char *s = &bytes[start + y * pitch + x * 4];
-			unsigned char *d = &px[(y * width + x) * 4];
-			d[0] = s[2];
-			d[1] = s[1];
-			d[2] = s[0];
-			d[3] = 255;
-		}
-	pic->img.data = px;
-	return true;
-}
-
 /* the centre of the pixels that pass the test, and their number */
 template<typename TEST>
 vec2 centroid(const PICTURE &pic, int w, int h, TEST test, int *count)
@@ -165,7 +123,7 @@ TEST(InGame, BothMoxesAndTheTilesWhereTheSnapshotsPutThem)
 	vec2 s_local, s_bot;
 	for(int look = 0; look < 20; look++)
 	{
-		ASSERT_TRUE(read_xwd(XVFB::screen_file(), &pic));
+		ASSERT_TRUE(picture_read_xwd(XVFB::screen_file(), &pic));
 		ASSERT_GE(pic.img.width, 800);
 		s_local = centroid(pic, 800, 600, magenta, &n_local);
 		s_bot = centroid(pic, 800, 600, orange, &n_bot);
@@ -223,13 +181,13 @@ TEST(InGame, BothMoxesAndTheTilesWhereTheSnapshotsPutThem)
 	ASSERT_TRUE(bot.run_until([&] { return bot.character(bot.local_id())->weapon == WEAPON_GRENADE; }, 5000));
 	bot.run_for(300);
 	PICTURE aimed;
-	ASSERT_TRUE(read_xwd(XVFB::screen_file(), &aimed));
+	ASSERT_TRUE(picture_read_xwd(XVFB::screen_file(), &aimed));
 	bot.click_fire();
 	ASSERT_TRUE(bot.run_until([&] { return !bot.items(NETOBJTYPE_PROJECTILE).empty(); }, 5000));
 	EXPECT_EQ(((const NETOBJ_PROJECTILE *)bot.items(NETOBJTYPE_PROJECTILE)[0].second)->type, WEAPON_GRENADE);
 	bot.run_for(200);
 	PICTURE flight;
-	ASSERT_TRUE(read_xwd(XVFB::screen_file(), &flight));
+	ASSERT_TRUE(picture_read_xwd(XVFB::screen_file(), &flight));
 	bool flying = !bot.items(NETOBJTYPE_PROJECTILE).empty();
 	int explosions = bot.count_items_seen(NETOBJTYPE_EXPLOSION);
 
@@ -257,7 +215,7 @@ TEST(InGame, BothMoxesAndTheTilesWhereTheSnapshotsPutThem)
 	{
 		bot.run_for(15);
 		PICTURE frame;
-		ASSERT_TRUE(read_xwd(XVFB::screen_file(), &frame));
+		ASSERT_TRUE(picture_read_xwd(XVFB::screen_file(), &frame));
 		int n = fire_in(frame);
 		if(n > fire)
 		{

@@ -12,7 +12,9 @@
 #include <game/vmath.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 /* the mean colour of [x0, x1) x [y0, y1) */
 inline vec3 picture_mean(const PICTURE &pic, int x0, int y0, int x1, int y1)
@@ -38,6 +40,48 @@ inline ::testing::AssertionResult pixel_is(const PICTURE &pic, int x, int y, int
 		return ::testing::AssertionSuccess();
 	return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is (" << (int)p[0] << ", " << (int)p[1]
 					     << ", " << (int)p[2] << "), not (" << r << ", " << g << ", " << b << ")";
+}
+
+/* The root window of the XWD file Xvfb keeps: big-endian header, 32 bits a
+   pixel in the server's byte order (blue, green, red, pad). */
+inline bool picture_read_xwd(const std::string &path, PICTURE *pic)
+{
+	FILE *f = fopen(path.c_str(), "rb");
+	if(!f)
+		return false;
+	std::vector<unsigned char> bytes;
+	unsigned char buf[65536];
+	size_t n;
+	while((n = fread(buf, 1, sizeof(buf), f)) > 0)
+		bytes.insert(bytes.end(), buf, buf + n);
+	fclose(f);
+	auto field = [&](int i) {
+		const unsigned char *p = &bytes[i * 4];
+		return (unsigned)p[0] << 24 | (unsigned)p[1] << 16 | (unsigned)p[2] << 8 | p[3];
+	};
+	if(bytes.size() < 100)
+		return false;
+	unsigned header = field(0), width = field(4), height = field(5), bpp = field(11), pitch = field(12);
+	unsigned ncolors = field(19);
+	size_t start = header + ncolors * 12;
+	if(bpp != 32 || width > 4096 || height > 4096 || bytes.size() < start + (size_t)pitch * height)
+		return false;
+	pic->img.width = (int)width;
+	pic->img.height = (int)height;
+	pic->img.format = IMG_RGBA;
+	unsigned char *px = (unsigned char *)mem_alloc(width * height * 4, 1);
+	for(unsigned y = 0; y < height; y++)
+		for(unsigned x = 0; x < width; x++)
+		{
+			const unsigned char *s = &bytes[start + y * pitch + x * 4];
+			unsigned char *d = &px[(y * width + x) * 4];
+			d[0] = s[2];
+			d[1] = s[1];
+			d[2] = s[0];
+			d[3] = 255;
+		}
+	pic->img.data = px;
+	return true;
 }
 
 /* Reads back the frame drawn so far as "screenshots/<name>.png" of the save
