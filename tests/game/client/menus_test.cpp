@@ -128,6 +128,7 @@ TEST_F(MenusPlayer, InternetListShowsTheServerAndADoubleClickJoins)
 	/* a fake master on an address of its own in the loopback range */
 	char master_ip[32];
 	str_format(master_ip, sizeof(master_ip), "127.%d.%d.%d", 10 + getpid() % 200, 1 + (getpid() / 200) % 250, 7);
+	MASTER_PORT_LOCK port_lock;
 	UDP_PEER master;
 	ASSERT_TRUE(master.open(master_ip, 8300));
 
