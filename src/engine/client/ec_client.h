@@ -160,6 +160,9 @@ struct CLIENT_CONN
 	SMOOTHTIME predicted_time;
 	SENT_INPUT inputs[CLIENT_INPUT_RING];
 	int current_input;
+	/* the newest tick whose input reached the server after that tick ran
+	   (0: none yet); the server played it with the input before */
+	int late_input_tick;
 };
 
 extern CLIENT_STATIC cls;

@@ -366,6 +366,8 @@ void client_process_inputtiming(int64_t now)
 	int time_left = msg_unpack_int();
 	if(msg_unpack_error())
 		return;
+	if(time_left < 0)
+		clc.late_input_tick = input_predtick;
 	for(SENT_INPUT &in : clc.inputs)
 	{
 		if(in.tick != input_predtick)

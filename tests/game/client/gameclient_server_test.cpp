@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
 #include <vector>
 
 /* A room with a hookable ceiling 9 tiles above the floor. */
@@ -51,6 +52,10 @@ struct PREDICTION_LOG
 	int last_tick = -1;
 	int last_predtick = -1;
 	bool hooked = false;
+	/* ticks whose input the server received too late, as its input timing
+	   said: a loaded machine makes them, and the server's core for the
+	   ticks predicted across them rightly differs */
+	std::set<int> late;
 
 	/* after every frame */
 	void record()
@@ -71,7 +76,17 @@ struct PREDICTION_LOG
 		}
 		if(gameclient.predicted_char.hook_state == HOOK_STATE_GRABBED)
 			hooked = true;
+		if(clc.late_input_tick)
+			late.insert(clc.late_input_tick);
 	}
+
+	/* a prediction of tick runs from a snapshot at most a few ticks back */
+	bool across_late_input(int tick) const
+	{
+		auto first = late.lower_bound(tick - 10);
+		return first != late.end() && *first <= tick;
+	}
+	int skipped = 0;
 
 	int compared = 0;
 	int differing = 0;
@@ -85,6 +100,11 @@ struct PREDICTION_LOG
 			auto truth = server_core.find(tick);
 			if(truth == server_core.end())
 				continue;
+			if(across_late_input(tick))
+			{
+				skipped += (int)cores.size();
+				continue;
+			}
 			for(const NETOBJ_CHARACTER_CORE &core : cores)
 			{
 				compared++;
@@ -108,8 +128,8 @@ struct PREDICTION_LOG
 			}
 		}
 		printf("%s: compared %d predictions over %d snapshot ticks: %d differ, largest difference %d "
-		       "(position %d units)\n",
-			what, compared, (int)server_core.size(), differing, largest, largest_position);
+		       "(position %d units); %d predictions across %d late inputs left out\n",
+			what, compared, (int)server_core.size(), differing, largest, largest_position, skipped, (int)late.size());
 		::testing::Test::RecordProperty("largest_difference", largest);
 		::testing::Test::RecordProperty("largest_position_difference", largest_position);
 	}
