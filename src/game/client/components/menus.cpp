@@ -451,6 +451,8 @@ void MENUS::render()
 		render_game(main);
 	else if(!offline && config.ui_page == PAGE_SERVER_INFO)
 		render_serverinfo(main);
+	else if(config.ui_page == PAGE_SETTINGS)
+		render_settings(main);
 }
 
 void MENUS::on_render()

@@ -22,6 +22,8 @@ struct DEMOPLAYBACK_INFO;
 struct NETOBJ_GAME;
 struct NETOBJ_PLAYER_INFO;
 struct SERVER_INFO;
+struct VIDEO_MODE;
+class BINDS;
 
 enum
 {
@@ -176,6 +178,32 @@ public:
 	/* the teams the game page offers to switch to, in button order */
 	static int game_page_buttons(const NETOBJ_PLAYER_INFO *local, const NETOBJ_GAME *game, int *teams, int max);
 	static void serverinfo_text(const SERVER_INFO *info, int latency, char *buf, int size);
+
+	/* ---- settings (menus_settings.cpp) ---- */
+	struct KEYINFO
+	{
+		const char *label;
+		const char *command;
+		int key; /* the key shown for the command, 0 for none */
+	};
+	enum
+	{
+		NUM_KEYS = 21,
+	};
+	static KEYINFO keys[NUM_KEYS];
+	/* every row's key from the bindings */
+	static void settings_keys_refresh(const BINDS *binds);
+	/* row's command moves from its shown key to new_key */
+	static void settings_rebind(BINDS *binds, int row, int new_key);
+	static void settings_toggle_dynamic_camera();
+	static int video_mode_depth(const VIDEO_MODE *mode);
+	static void settings_set_sound_rate(const char *text);
+	void render_settings(RECT main);
+	void render_settings_player(RECT main);
+	void render_settings_controls(RECT main);
+	void render_settings_graphics(RECT main);
+	void render_settings_sound(RECT main);
+	void ui_do_getbuttons(int start, int stop, RECT view);
 
 	/* ---- pages ---- */
 	void render_serverbrowser(RECT r);
