@@ -726,6 +726,36 @@ void str_copy(char *dst, const char *src, int dst_size)
 	dst[dst_size - 1] = 0;
 }
 
+void str_utf8_trim_cut(char *str)
+{
+	int len = str_length(str);
+	/* walk back over continuation bytes to the sequence's lead byte */
+	int i = len;
+	while(i > 0 && len - i < 4 && ((unsigned char)str[i - 1] & 0xc0) == 0x80)
+		i--;
+	if(i == 0)
+		return;
+	const unsigned char lead = (unsigned char)str[i - 1];
+	int need = 1;
+	if((lead & 0xe0) == 0xc0)
+		need = 2;
+	else if((lead & 0xf0) == 0xe0)
+		need = 3;
+	else if((lead & 0xf8) == 0xf0)
+		need = 4;
+	if(lead >= 0xc0 && len - (i - 1) < need)
+		str[i - 1] = 0;
+}
+
+void str_utf8_copy(char *dst, const char *src, int dst_size)
+{
+	if(dst_size <= 0)
+		return;
+	str_copy(dst, src, dst_size);
+	if(str_length(src) >= dst_size)
+		str_utf8_trim_cut(dst);
+}
+
 void str_append(char *dst, const char *src, int dst_size)
 {
 	if(dst_size <= 0)

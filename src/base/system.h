@@ -185,6 +185,10 @@ int fs_remove(const char *path);
 
 void str_copy(char *dst, const char *src, int dst_size);
 void str_append(char *dst, const char *src, int dst_size);
+/* Drops a multi-byte UTF-8 sequence that a cut left unfinished at the end. */
+void str_utf8_trim_cut(char *str);
+/* str_copy that never leaves half a UTF-8 character at the end. */
+void str_utf8_copy(char *dst, const char *src, int dst_size);
 void str_format(char *buffer, int buffer_size, const char *format, ...) PRINTF_FORMAT(3, 4);
 void str_format_va(char *buffer, int buffer_size, const char *format, va_list args);
 int str_length(const char *str);

@@ -68,6 +68,31 @@ TEST(Memory, StatsGuardAndDump)
 	EXPECT_EQ(mem_alloc(0xffffffffu, 1), nullptr);
 }
 
+TEST(Strings, Utf8CopyCutsOnlyAtCharacterBoundaries)
+{
+	/* "\xc3\xa9" is two bytes, "\xe2\x82\xac" three, "\xf0\x9f\x98\x80" four */
+	struct CASE
+	{
+		const char *src;
+		int size;
+		const char *want;
+	} cases[] = {
+		{"ab\xc3\xa9", 4, "ab"}, /* the lead byte alone would remain */
+		{"ab\xc3\xa9", 5, "ab\xc3\xa9"},
+		{"a\xe2\x82\xac", 4, "a"}, /* two of three bytes */
+		{"a\xe2\x82\xac", 3, "a"},
+		{"\xf0\x9f\x98\x80x", 5, "\xf0\x9f\x98\x80"},
+		{"\xf0\x9f\x98\x80x", 4, ""},
+		{"abcdef", 4, "abc"},
+	};
+	for(const CASE &c : cases)
+	{
+		char buf[16];
+		str_utf8_copy(buf, c.src, c.size);
+		EXPECT_STREQ(buf, c.want) << c.src << " into " << c.size;
+	}
+}
+
 TEST(Strings, BoundedCopyFormatSanitize)
 {
 	char buf[8];

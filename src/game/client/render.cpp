@@ -1,5 +1,7 @@
 #include "render.h"
 
+#include <engine/client/text.h>
+
 #include <engine/client/graphics.h>
 #include <engine/config.h>
 
@@ -251,4 +253,14 @@ void render_mox(const ANIMSTATE *anim, const MOX_RENDER_INFO *info, int emote, v
 		render_mox_foot(&anim->front_foot, info, outline, pos, animscale);
 	}
 	gfx_quads_end();
+}
+
+void draw_text_at(float x, float y, float size, const char *text, int align)
+{
+	if(align >= 0)
+	{
+		const float w = gfx_text_width(nullptr, size, text, -1);
+		x -= align == 0 ? w / 2 : w;
+	}
+	gfx_text(nullptr, x, y, size, text, -1);
 }

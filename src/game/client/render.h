@@ -83,6 +83,10 @@ vec3 hsl_to_rgb(vec3 hsl);
 float hue_to_rgb(float lo, float hi, float h);
 void draw_round_rect_ext(float x, float y, float w, float h, float r, int corners);
 
+/* One line of text in the default font: align < 0 starts at x, 0 centres
+   it on x, > 0 ends it at x. */
+void draw_text_at(float x, float y, float size, const char *text, int align);
+
 /* Outline pass, then fill: back foot, body (eyes in the fill pass), front
    foot. direction is the unit look direction, pos the centre. */
 void render_mox(const ANIMSTATE *anim, const MOX_RENDER_INFO *info, int emote, vec2 direction, vec2 pos);

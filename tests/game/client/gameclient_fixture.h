@@ -106,6 +106,21 @@ protected:
 		gameclient.on_message(id);
 	}
 
+	/* The game message the client packed last (what it just sent),
+	   unpacked as the server reads it; null when it was another type. */
+	static const void *last_sent(int type)
+	{
+		const MSG_INFO *info = msg_get_info();
+		if(!info)
+			return nullptr;
+		static unsigned char copy[2048];
+		mem_copy(copy, info->data, (unsigned)info->size);
+		int system = 1;
+		if(msg_unpack_start(copy, info->size, &system) != type || system)
+			return nullptr;
+		return netmsg_secure_unpack(type);
+	}
+
 	/* The core as the server runs it: n ticks from the item with the
 	   tuning; with inputs, one a tick, the last held on when they end
 	   (as the client's input ring answers), else without input. */

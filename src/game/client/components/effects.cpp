@@ -1,4 +1,5 @@
 #include "effects.h"
+#include "damageind.h"
 
 #include <base/system.h>
 #include <game/client/gameclient.h>
@@ -93,8 +94,8 @@ void EFFECTS::air_jump(vec2 pos)
 
 void EFFECTS::damage_indicator(vec2 pos, vec2 dir)
 {
-	/* the damage stars of the HUD take it from here */
 	calls[EFFECT_DAMAGE_INDICATOR]++;
+	gameclient.damageind->create(pos, dir);
 }
 
 /* the smoke puff of skid and smoke trails: only its size and colour differ */
