@@ -20,13 +20,20 @@
 
 namespace {
 
-/* the centre of the pixels that pass the test, and their number */
+/* On an 800 by 600 window the HUD's rows of health, armor and ammo (its
+   orange bullets) end above y 90 and the chat's band (its yellow server
+   lines) starts at 400: the moxes are looked for between the two. */
+const int HUD_ROWS_BOTTOM = 90;
+const int CHAT_BAND_TOP = 400;
+
+/* the centre of the pixels below the top rows that pass the test, and
+   their number */
 template<typename TEST>
-vec2 centroid(const PICTURE &pic, int w, int h, TEST test, int *count)
+vec2 centroid(const PICTURE &pic, int w, int h, TEST test, int *count, int top = HUD_ROWS_BOTTOM)
 {
 	double sx = 0, sy = 0;
 	*count = 0;
-	for(int y = 0; y < h; y++)
+	for(int y = top; y < h; y++)
 		for(int x = 0; x < w; x++)
 			if(test(pic.at(x, y)))
 			{
@@ -125,8 +132,8 @@ TEST(InGame, BothMoxesAndTheTilesWhereTheSnapshotsPutThem)
 	{
 		ASSERT_TRUE(picture_read_xwd(XVFB::screen_file(), &pic));
 		ASSERT_GE(pic.img.width, 800);
-		s_local = centroid(pic, 800, 600, magenta, &n_local);
-		s_bot = centroid(pic, 800, 600, orange, &n_bot);
+		s_local = centroid(pic, 800, CHAT_BAND_TOP, magenta, &n_local);
+		s_bot = centroid(pic, 800, CHAT_BAND_TOP, orange, &n_bot);
 		if(n_local > 400 && n_bot > 400)
 			break;
 		bot.run_for(250);
