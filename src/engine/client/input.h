@@ -13,16 +13,6 @@
 
 enum
 {
-	/* the keys the game's own line editors and panels read */
-	KEY_TAB = 9,
-	KEY_RETURN = 13,
-	KEY_ESCAPE = 27,
-	KEY_KP_ENTER = 271,
-	KEY_UP = 273,
-	KEY_DOWN = 274,
-	KEY_F1 = 282,
-	KEY_F15 = 296,
-
 	KEY_MOUSE_1 = 323,
 	KEY_MOUSE_2 = 324,
 	KEY_MOUSE_3 = 325,

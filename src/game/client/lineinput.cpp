@@ -2,16 +2,6 @@
 
 #include <string.h>
 
-enum
-{
-	KEYCODE_BACKSPACE = 8,
-	KEYCODE_DELETE = 127,
-	KEYCODE_RIGHT = 275,
-	KEYCODE_LEFT = 276,
-	KEYCODE_HOME = 278,
-	KEYCODE_END = 279,
-};
-
 void LINEINPUT::clear()
 {
 	memset(str, 0, sizeof(str));

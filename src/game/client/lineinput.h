@@ -7,6 +7,26 @@
 
 #include <engine/client/input.h>
 
+/* the keys the line editors and the panels that hold them read (SDL key
+   symbols) */
+enum
+{
+	KEYCODE_BACKSPACE = 8,
+	KEYCODE_TAB = 9,
+	KEYCODE_RETURN = 13,
+	KEYCODE_ESCAPE = 27,
+	KEYCODE_DELETE = 127,
+	KEYCODE_KP_ENTER = 271,
+	KEYCODE_UP = 273,
+	KEYCODE_DOWN = 274,
+	KEYCODE_RIGHT = 275,
+	KEYCODE_LEFT = 276,
+	KEYCODE_HOME = 278,
+	KEYCODE_END = 279,
+	KEYCODE_F1 = 282,
+	KEYCODE_F15 = 296,
+};
+
 /* One event applied to a zero-terminated text of at most size - 1 bytes
    and its cursor (clamped to the length first): a typed character goes in
    at the cursor while there is room, and a press of backspace, delete,

@@ -96,14 +96,14 @@ TEST_F(ChatTest, LongTextsAreCutWithoutHalfACharacter)
 TEST_F(ChatTest, ReturnSendsTheLineAsTypedEscapeAndEmptySendNothing)
 {
 	EXPECT_FALSE(chat().is_active());
-	EXPECT_FALSE(press(KEY_RETURN)) << "closed, the chat takes nothing";
+	EXPECT_FALSE(press(KEYCODE_RETURN)) << "closed, the chat takes nothing";
 
 	console_execute_line("chat team");
 	ASSERT_TRUE(chat().is_active());
 	EXPECT_EQ(chat().mode, CHAT::MODE_TEAM);
 	type("gg, all: well \"played\"");
 	EXPECT_TRUE(chat().on_input(INPUT_EVENT{INPFLAG_RELEASE, 0, 'x'}));
-	EXPECT_TRUE(press(KEY_RETURN));
+	EXPECT_TRUE(press(KEYCODE_RETURN));
 	EXPECT_FALSE(chat().is_active());
 	const NETMSG_CL_SAY *say = (const NETMSG_CL_SAY *)last_sent(NETMSGTYPE_CL_SAY);
 	ASSERT_NE(say, nullptr);
@@ -111,13 +111,13 @@ TEST_F(ChatTest, ReturnSendsTheLineAsTypedEscapeAndEmptySendNothing)
 	EXPECT_STREQ(say->message, "gg, all: well \"played\"");
 
 	/* Escape and an empty line send nothing */
-	for(int key : {(int)KEY_ESCAPE, (int)KEY_RETURN})
+	for(int key : {(int)KEYCODE_ESCAPE, (int)KEYCODE_RETURN})
 	{
 		NETMSG_CL_KILL marker; /* packed last, unless a say follows */
 		marker.pack(MSGFLAG_VITAL);
 		console_execute_line("chat all");
 		EXPECT_EQ(chat().mode, CHAT::MODE_ALL);
-		if(key == KEY_ESCAPE)
+		if(key == KEYCODE_ESCAPE)
 			type("never sent");
 		EXPECT_TRUE(press(key));
 		EXPECT_FALSE(chat().is_active());

@@ -117,9 +117,9 @@ bool CHAT::on_input(INPUT_EVENT e)
 {
 	if(mode == MODE_NONE)
 		return false;
-	if((e.flags & INPFLAG_PRESS) && e.key == KEY_ESCAPE)
+	if((e.flags & INPFLAG_PRESS) && e.key == KEYCODE_ESCAPE)
 		mode = MODE_NONE;
-	else if((e.flags & INPFLAG_PRESS) && (e.key == KEY_RETURN || e.key == KEY_KP_ENTER))
+	else if((e.flags & INPFLAG_PRESS) && (e.key == KEYCODE_RETURN || e.key == KEYCODE_KP_ENTER))
 	{
 		if(input.get_length())
 			say(mode == MODE_TEAM ? 1 : 0, input.get_string());

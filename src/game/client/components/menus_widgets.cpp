@@ -14,8 +14,6 @@
 
 enum
 {
-	KEYCODE_RETURN = 13,
-	KEYCODE_ESCAPE = 27,
 	/* stars shown for a hidden text at most */
 	HIDDEN_MAX_STARS = 127,
 };
