@@ -4,6 +4,7 @@
  * a double click on it joins; a passworded server asks for the password and
  * the typed one lets the player in; a server that shuts down leaves the
  * disconnected popup with its reason; the quit popup quits and writes
+ * settings.cfg; a key chosen on the settings page's Controls tab lands in
  * settings.cfg. Every page and popup is kept as a picture in the test's
  * directory. */
 #include "picture.h"
@@ -105,6 +106,19 @@ protected:
 			sleep_ms(40);
 		}
 		sleep_ms(250);
+	}
+
+	/* Quits through the Quit tab and its popup; settings.cfg as written */
+	std::string quit_and_read_settings()
+	{
+		/* the Quit tab at the right end of the menu bar */
+		click(745, 22);
+		expect_popup("quit_popup");
+		xdotool("key Return");
+		EXPECT_EQ(client.wait_exit(10000), 0) << "the client did not quit";
+		std::vector<unsigned char> cfg =
+			read_whole_file((std::string(client.dir()) + "/.pellumbra/settings.cfg").c_str());
+		return std::string(cfg.begin(), cfg.end());
 	}
 
 	/* Each press is held over a few frames, as the menus read the button
@@ -217,14 +231,25 @@ TEST_F(MenusPlayer, ServerShutdownShowsTheReason)
 TEST_F(MenusPlayer, QuitPopupQuitsAndWritesTheSettings)
 {
 	start_client({"ui_page 6", "ui_scale 100"});
-	/* the Quit tab at the right end of the menu bar */
-	click(745, 22);
-	expect_popup("quit_popup");
-	xdotool("key Return");
-	EXPECT_EQ(client.wait_exit(10000), 0) << "the client did not quit";
-
-	std::vector<unsigned char> cfg = read_whole_file((std::string(client.dir()) + "/.pellumbra/settings.cfg").c_str());
-	std::string text(cfg.begin(), cfg.end());
+	std::string text = quit_and_read_settings();
 	EXPECT_NE(text.find("ui_page 6"), std::string::npos) << text;
 	EXPECT_NE(text.find("player_name \"menuplayer\""), std::string::npos) << text;
+}
+
+TEST_F(MenusPlayer, ControlsTabRebindsJumpIntoSettings)
+{
+	start_client({"ui_page 9", "ui_scale 100"});
+	PICTURE pic = shot("settings_player");
+	ASSERT_TRUE(pic.valid());
+	/* the tab bar's four names at the page's right */
+	EXPECT_GT(pic.count(680, 44, 780, 180, bright), 50) << "see settings_player.png";
+
+	click(730, 93); /* "Controls" */
+	click(240, 193); /* the Jump row's key reader */
+	xdotool("keydown k sleep 0.1 keyup k");
+	sleep_ms(500);
+	shot("settings_controls");
+	std::string text = quit_and_read_settings();
+	EXPECT_NE(text.find("bind k \"+jump\""), std::string::npos) << text;
+	EXPECT_EQ(text.find("bind space \"+jump\""), std::string::npos) << text;
 }
