@@ -60,6 +60,8 @@ public:
 	virtual void render(MAP *map) {}
 	virtual void modify_image_index(INDEX_MODIFY_FUNC fn) {}
 	virtual void modify_envelope_index(INDEX_MODIFY_FUNC fn) {}
+	/* the layer's own rows of the layer popup (ed_popups); 1 closes it */
+	virtual int render_properties(RECT *view) { return 0; }
 	virtual void get_size(float *w, float *h)
 	{
 		*w = 0;
@@ -111,6 +113,7 @@ public:
 	bool clear_collision(MAP *map);
 	bool make_collision(MAP *map);
 
+	int render_properties(RECT *view) override;
 	void brush_selecting(RECT rect) override;
 	int brush_grab(LAYERGROUP *brush, RECT rect) override;
 	void brush_draw(LAYER *brush, float wx, float wy) override;
@@ -131,6 +134,7 @@ public:
 	LAYER_GAME(int w, int h);
 	/* the game layer never keeps an image */
 	void set_image(int value, int num_images) override;
+	int render_properties(RECT *view) override;
 };
 
 class LAYER_QUADS : public LAYER
@@ -144,6 +148,7 @@ public:
 	QUAD *new_quad();
 	void set_image(int value, int num_images);
 
+	int render_properties(RECT *view) override;
 	void brush_selecting(RECT rect) override;
 	int brush_grab(LAYERGROUP *brush, RECT rect) override;
 	void brush_place(LAYER *brush, float wx, float wy) override;
@@ -337,6 +342,9 @@ public:
 	int save(const char *path);
 	int load(const char *path);
 	int append(const char *path);
+
+	/* ed_popups: the index of the row changed this frame, -1 for none */
+	int do_properties(RECT *view, const PROPERTY *props, int *ids, int *new_value);
 };
 
 extern EDITOR editor;

@@ -67,6 +67,7 @@ extern float mouse_x, mouse_y;
 /* true while an edit box holds the keyboard or the file dialog is open:
    then the editor's shortcuts are ignored */
 bool editor_keyboard_taken();
+bool editor_edit_box_focused();
 /* a key pressed this frame with either ctrl key held */
 bool ctrl_pressed(int key);
 
@@ -93,6 +94,24 @@ void callback_save_map(const char *path);
 void callback_append_map(const char *path);
 void add_image(const char *path);
 void replace_image(const char *path);
+
+/* ---- popups ---- */
+typedef int (*POPUP_FUNC)(RECT view);
+/* false (and a log line) when 8 popups are open already */
+bool ui_invoke_popup_menu(const void *id, int is_menu, float x, float y, float w, float h, POPUP_FUNC func,
+	void *extra = nullptr);
+void ui_do_popup_menu();
+int ui_num_popups();
+void ui_close_popups();
+int popup_menu_file(RECT view);
+int popup_image(RECT view);
+int popup_group(RECT view);
+int popup_layer(RECT view);
+int popup_quad(RECT view);
+int popup_point(RECT view);
+int popup_select_image(RECT view);
+void popup_select_image_invoke(int current, float x, float y);
+int popup_select_image_result();
 
 /* ---- map view ---- */
 /* left, top, right, bottom of the world the group shows */

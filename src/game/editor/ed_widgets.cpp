@@ -13,6 +13,13 @@ const void *ui_got_context = nullptr;
 float value_selector_accum = 0;
 static int edit_box_cursor = 0;
 static float scrollbar_grab_offset = 0;
+/* the edit box that last had the keyboard */
+static const void *edit_box_with_focus = nullptr;
+
+bool editor_edit_box_focused()
+{
+	return edit_box_with_focus && ui_last_active_item() == edit_box_with_focus;
+}
 
 vec4 get_button_color(const void *id, int state)
 {
@@ -159,6 +166,7 @@ int ui_do_edit_box(const void *id, const RECT *r, char *buffer, int size, float 
 
 	if(focused)
 	{
+		edit_box_with_focus = id;
 		if(inside && ui_mouse_button(0))
 		{
 			float mx = ui_mouse_x() - r->x;
@@ -221,6 +229,7 @@ int ui_do_edit_box(const void *id, const RECT *r, char *buffer, int size, float 
 		if(ui_last_active_item() != id)
 			just_got_active = true;
 		ui_set_active_item(id);
+		edit_box_with_focus = id;
 	}
 	if(inside)
 		ui_set_hot_item(id);
@@ -306,6 +315,8 @@ static int files_startat = 0;
 static int files_stopat = 0;
 static float files_scroll = 0;
 static bool file_dialog_name_refused = false;
+static int filebox_id;
+static bool file_dialog_just_opened = false;
 
 void invoke_file_dialog(int dirtypes, const char *title, const char *button_text, const char *path,
 	const char *file_name, FILE_DIALOG_FUNC func)
@@ -318,10 +329,16 @@ void invoke_file_dialog(int dirtypes, const char *title, const char *button_text
 	str_copy(file_dialog_path, path ? path : "", sizeof(file_dialog_path));
 	file_dialog_name_refused = false;
 	editor.file_dialog_open = 1;
+	/* the name box takes the keyboard at once: a name is typed, not clicked into */
+	ui_set_active_item(&filebox_id);
+	ui_set_active_item(nullptr);
+	file_dialog_just_opened = true;
 }
 
 bool file_dialog_name_valid(const char *folder, const char *name)
 {
+	if(!name[0])
+		return false;
 	if(str_find(name, "/") || str_find(name, "\\") || str_find(name, ".."))
 		return false;
 	return str_length(folder) + str_length(name) < (int)sizeof(file_dialog_complete_filename);
@@ -369,6 +386,12 @@ void editor_listdir_callback(const char *name, int is_dir, void *user)
 
 void render_file_dialog()
 {
+	/* the key that opened the dialog is no part of the name */
+	if(file_dialog_just_opened)
+	{
+		inp_clear_events();
+		file_dialog_just_opened = false;
+	}
 	RECT view = *ui_screen();
 	ui_draw_rect(&view, vec4(0, 0, 0, 0.25f), 0, 0);
 	ui_vmargin(&view, 150.0f, &view);
@@ -390,7 +413,6 @@ void render_file_dialog()
 	ui_do_label(&title, file_dialog_title, 14, -1, -1);
 
 	ui_do_label(&filebox_label, file_dialog_name_refused ? "Refused:" : "Filename:", 10, -1, -1);
-	static int filebox_id;
 	ui_do_edit_box(&filebox_id, &filebox, file_dialog_filename, sizeof(file_dialog_filename), 10);
 	str_format(file_dialog_complete_filename, sizeof(file_dialog_complete_filename), "%s%s", file_dialog_path,
 		file_dialog_filename);

@@ -17,7 +17,7 @@ static int rotation_amount = 90;
 
 bool editor_keyboard_taken()
 {
-	return editor.file_dialog_open || ui_last_active_item() != nullptr;
+	return editor.file_dialog_open || editor_edit_box_focused();
 }
 
 bool ctrl_pressed(int key)
@@ -128,7 +128,9 @@ static void render_menubar(RECT menubar)
 	static int file_id;
 	RECT file;
 	ui_vsplit_l(&menubar, 60.0f, &file, &menubar);
-	do_editor_button(&file_id, "File", 0, &file, draw_editor_button_menu, 0, nullptr);
+	static int file_popup_id;
+	if(do_editor_button(&file_id, "File", 0, &file, draw_editor_button_menu, 0, nullptr))
+		ui_invoke_popup_menu(&file_popup_id, 1, file.x, file.y + file.h - 1.0f, 120, 150, popup_menu_file);
 }
 
 static void render_modebar(RECT view)
@@ -310,9 +312,11 @@ static void render_layers(RECT view)
 		if(int r = do_editor_button(&group_ids[g], buf, g == editor.selected_group, &slot, draw_editor_button_r, 1,
 			   "Select group. Right click for properties."))
 		{
-			(void)r;
 			editor.selected_group = g;
 			editor.selected_layer = 0;
+			static int group_popup_id;
+			if(r == 2)
+				ui_invoke_popup_menu(&group_popup_id, 0, ui_mouse_x(), ui_mouse_y(), 120, 200, popup_group);
 		}
 		ui_hsplit_t(&view, 2.0f, nullptr, &view);
 		for(int l = 0; l < group->layers.len() && l < 64; l++)
@@ -325,11 +329,15 @@ static void render_layers(RECT view)
 				   0, "Toggle layer visibility"))
 				layer->visible = !layer->visible;
 			str_format(buf, sizeof(buf), "#%d %s ", l, layer->type_name);
-			if(do_editor_button(&layer_ids[g][l], buf, g == editor.selected_group && l == editor.selected_layer,
-				   &slot, draw_editor_button_r, 1, "Select layer. Right click for properties."))
+			if(int r = do_editor_button(&layer_ids[g][l], buf,
+				   g == editor.selected_group && l == editor.selected_layer, &slot, draw_editor_button_r, 1,
+				   "Select layer. Right click for properties."))
 			{
 				editor.selected_layer = l;
 				editor.selected_group = g;
+				static int layer_popup_id;
+				if(r == 2)
+					ui_invoke_popup_menu(&layer_popup_id, 0, ui_mouse_x(), ui_mouse_y(), 120, 150, popup_layer);
 			}
 			ui_hsplit_t(&view, 2.0f, nullptr, &view);
 		}
@@ -357,9 +365,14 @@ static void render_images(RECT toolbox, RECT view)
 			if((map.images[i]->external != 0) != (e == 1))
 				continue;
 			ui_hsplit_t(&toolbox, 12.0f, &slot, &toolbox);
-			if(do_editor_button(&image_ids[i], map.images[i]->name, i == editor.selected_image, &slot,
+			if(int r = do_editor_button(&image_ids[i], map.images[i]->name, i == editor.selected_image, &slot,
 				   draw_editor_button, 1, "Select image"))
+			{
 				editor.selected_image = i;
+				static int image_popup_id;
+				if(r == 2)
+					ui_invoke_popup_menu(&image_popup_id, 0, ui_mouse_x(), ui_mouse_y(), 120, 80, popup_image);
+			}
 			ui_hsplit_t(&toolbox, 2.0f, nullptr, &toolbox);
 		}
 	}
@@ -443,6 +456,7 @@ static void editor_render()
 		ui_set_hot_item(&null_ui_target);
 		render_file_dialog();
 	}
+	ui_do_popup_menu();
 
 	if(editor.gui_visible)
 		render_statusbar(statusbar);
