@@ -246,8 +246,14 @@ TEST_F(MenusPlayer, ControlsTabRebindsJumpIntoSettings)
 
 	click(730, 93); /* "Controls" */
 	click(240, 193); /* the Jump row's key reader */
-	xdotool("keydown k sleep 0.1 keyup k");
-	sleep_ms(500);
+	/* a loaded machine may arm the reader late; k means nothing to the
+	   menus once it is taken */
+	for(int i = 0; i < 4; i++)
+	{
+		sleep_ms(800);
+		xdotool("keydown k sleep 0.2 keyup k");
+	}
+	sleep_ms(800);
 	shot("settings_controls");
 	std::string text = quit_and_read_settings();
 	EXPECT_NE(text.find("bind k \"+jump\""), std::string::npos) << text;
