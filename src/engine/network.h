@@ -31,6 +31,7 @@
 #define ENGINE_NETWORK_H
 
 #include <base/system.h>
+#include <engine/clients.h>
 #include <engine/ringbuffer.h>
 
 enum
@@ -43,7 +44,6 @@ enum
 	NET_MAX_CONNLESS_SIZE = NET_MAX_PAYLOAD - 1,
 	NET_MAX_CHUNKS = 255,
 	NET_MAX_CHUNKHEADERSIZE = 5,
-	NET_MAX_CLIENTS = 16,
 	NET_CONN_BUFFERSIZE = 16 * 1024,
 	NET_BAN_POOLSIZE = 1024,
 	NET_BAN_HASHSIZE = 256,
@@ -285,10 +285,10 @@ typedef int (*NETFUNC_DELCLIENT)(int cid, void *user);
 struct NET_SERVER
 {
 	NETSOCKET socket;
-	NET_CONNECTION slots[NET_MAX_CLIENTS];
+	NET_CONNECTION slots[MAX_CLIENTS];
 	// when the slot's connect came, while its peer has sent nothing since;
 	// 0 once it has (or for a free slot). Such a slot may be forged.
-	int64_t silent_since[NET_MAX_CLIENTS];
+	int64_t silent_since[MAX_CLIENTS];
 	int max_clients;
 
 	NET_BANENTRY *bans[NET_BAN_HASHSIZE];

@@ -220,8 +220,8 @@ NET_SERVER *netserver_open(int max_clients, int flags, NET_ADDRESS bindaddr)
 	NET_SERVER *server = (NET_SERVER *)mem_alloc(sizeof(NET_SERVER), alignof(NET_SERVER));
 	mem_zero(server, sizeof(NET_SERVER));
 	server->socket = socket;
-	server->max_clients = max_clients < 1 ? 1 : max_clients > NET_MAX_CLIENTS ? NET_MAX_CLIENTS : max_clients;
-	for(int i = 0; i < NET_MAX_CLIENTS; i++)
+	server->max_clients = max_clients < 1 ? 1 : max_clients > MAX_CLIENTS ? MAX_CLIENTS : max_clients;
+	for(int i = 0; i < MAX_CLIENTS; i++)
 		conn_init(&server->slots[i], socket);
 
 	for(int i = 0; i < NET_BAN_POOLSIZE - 1; i++)

@@ -11,11 +11,12 @@
 #ifndef ENGINE_SERVER_H
 #define ENGINE_SERVER_H
 
+#include <engine/clients.h>
+
 #include <stdint.h>
 
 enum
 {
-	MAX_CLIENTS = 16,
 	MAX_CLIENT_NAME = 32,
 };
 

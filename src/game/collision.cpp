@@ -51,8 +51,8 @@ int col_get(int x, int y)
 {
 	if(!tiles)
 		return 0;
-	int nx = clamp(x / 32, 0, width - 1);
-	int ny = clamp(y / 32, 0, height - 1);
+	int nx = clamp(x / TILE_SIZE, 0, width - 1);
+	int ny = clamp(y / TILE_SIZE, 0, height - 1);
 	int index = tiles[ny * width + nx].index;
 	if(index == COL_SOLID || index == COL_DEATH || index == (COL_SOLID | COL_NOHOOK))
 		return index;
@@ -103,9 +103,9 @@ int col_intersect_line(vec2 pos0, vec2 pos1, vec2 *out_collision, vec2 *out_befo
 
 int col_get_index(int x, int y)
 {
-	if(!tiles || y < 0 || x / 32 < 0 || x / 32 >= width || y / 32 >= height)
+	if(!tiles || y < 0 || x / TILE_SIZE < 0 || x / TILE_SIZE >= width || y / TILE_SIZE >= height)
 		return 0;
-	return tiles[(y / 32) * width + x / 32].index;
+	return tiles[(y / TILE_SIZE) * width + x / TILE_SIZE].index;
 }
 
 bool col_is_begin(int x, int y)

@@ -1,6 +1,6 @@
 /* Collision grid over the game layer of the current map.
  *
- * Tiles are 32 units square. col_init rewrites the game layer in place:
+ * Tiles are TILE_SIZE units square. col_init rewrites the game layer in place:
  * index 3 (solid, hooks do not hold) becomes 5 = COL_SOLID | COL_NOHOOK, so
  * the stored index doubles as the collision flags; every other index keeps
  * its number (race tiles 29..84, entities 192 and up read as air).

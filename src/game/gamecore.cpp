@@ -4,8 +4,6 @@
 
 #include <cmath>
 
-const float CHARACTER_CORE::phys_size = 28.0f;
-
 enum
 {
 	/* sub-steps of move_box: |vel| is at most 6000 after the core's cap */
@@ -45,7 +43,7 @@ void CHARACTER_CORE::reset()
 /* a snapshot may carry any hooked_player: only 0..15 name a character */
 CHARACTER_CORE *CHARACTER_CORE::character(int client_id) const
 {
-	if(client_id < 0 || client_id >= PROTOCOL_MAX_CLIENTS)
+	if(!client_id_valid(client_id))
 		return 0;
 	return world->characters[client_id];
 }
@@ -308,7 +306,7 @@ void CHARACTER_CORE::move()
 
 	/* high speeds carry the character less far without losing stored speed */
 	vel.x = vel.x * ramp;
-	move_box(&pos, &vel, vec2(28.0f, 28.0f), 0);
+	move_box(&pos, &vel, vec2(phys_size, phys_size), 0);
 	vel.x = (1.0f / ramp) * vel.x;
 }
 

@@ -67,7 +67,9 @@ public:
 	NETOBJ_PLAYER_INPUT input;
 	int triggered_events;
 
-	static const float phys_size;
+	/* The side of a character's box in world units: the physics, the
+	   server's hit tests and its entities all measure a character by it. */
+	static constexpr float phys_size = 28.0f;
 
 	CHARACTER_CORE();
 	void reset();

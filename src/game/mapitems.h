@@ -30,6 +30,9 @@ enum
 	CURVETYPE_SMOOTH,
 	NUM_CURVETYPES,
 
+	/* a tile's side in world units, in every layer */
+	TILE_SIZE = 32,
+
 	/* game layer tile indices */
 	TILE_AIR = 0,
 	TILE_SOLID = 1,

@@ -33,12 +33,6 @@ enum
 	NUM_NETMSGTYPES
 };
 
-/* A client id from outside indexes the per-client tables only after this. */
-inline bool client_id_valid(int cid)
-{
-	return cid >= 0 && cid < PROTOCOL_MAX_CLIENTS;
-}
-
 /* ---- records ---- */
 
 #define PROTOCOL_BASE_NONE

@@ -34,12 +34,14 @@
 #include "content.h"
 #include "tuning.h"
 
+#include <engine/clients.h>
+
 /* Weapon numbers are the rows of the content's weapon table; a kill
    message's weapon may also be one of these. Sound ids are rows of its
    sound table, pickup types rows of its pickup table. */
 enum
 {
-	PROTOCOL_MAX_CLIENTS = 16,
+	PROTOCOL_MAX_CLIENTS = MAX_CLIENTS,
 
 	WEAPON_GAME = -3, /* team change, leaving the game, admin kill */
 	WEAPON_SELF = -2, /* the kill command */

@@ -194,7 +194,7 @@ TEST_F(NetServer, UnansweredConnectsGiveWayToNewOnes)
 TEST_F(NetServer, SeventeenthClientIsRefused)
 {
 	open(16);
-	for(int i = 0; i < NET_MAX_CLIENTS; i++)
+	for(int i = 0; i < MAX_CLIENTS; i++)
 		add_client();
 	ASSERT_TRUE(pump_until([&] {
 		return std::all_of(clients.begin(), clients.end(), [](NET_CLIENT *c) { return netclient_state(c) == NETSTATE_ONLINE; });
@@ -202,7 +202,7 @@ TEST_F(NetServer, SeventeenthClientIsRefused)
 	NET_CLIENT *last = add_client();
 	EXPECT_EQ(refusal(last), "server is full");
 	EXPECT_EQ(events.size(), 16u);
-	for(int i = 0; i < NET_MAX_CLIENTS; i++)
+	for(int i = 0; i < MAX_CLIENTS; i++)
 		EXPECT_EQ(netclient_state(clients[i]), NETSTATE_ONLINE);
 }
 

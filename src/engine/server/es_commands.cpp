@@ -42,7 +42,7 @@ static int str_allnum(const char *str)
 static void con_kick(CONSOLE_ARGS *result, void *user)
 {
 	int client_id = console_arg_int(result, 0);
-	if(client_id < 0 || client_id >= MAX_CLIENTS || srv.run.clients[client_id].state == SRVCLIENT_STATE_EMPTY)
+	if(!client_id_valid(client_id) || srv.run.clients[client_id].state == SRVCLIENT_STATE_EMPTY)
 	{
 		dbg_msg("server", "invalid client id");
 		return;
@@ -70,7 +70,7 @@ static void con_ban(CONSOLE_ARGS *result, void *user)
 		if(!str_allnum(text))
 			return;
 		int client_id = str_length(text) <= 9 ? str_toint(text) : -1;
-		if(client_id < 0 || client_id >= MAX_CLIENTS || srv.run.clients[client_id].state == SRVCLIENT_STATE_EMPTY)
+		if(!client_id_valid(client_id) || srv.run.clients[client_id].state == SRVCLIENT_STATE_EMPTY)
 		{
 			dbg_msg("server", "invalid client id");
 			return;

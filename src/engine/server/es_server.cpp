@@ -25,7 +25,7 @@ static int rcon_print_busy = 0;
 
 int server_client_ready(int client_id)
 {
-	return valid_client_id(client_id) &&
+	return client_id_valid(client_id) &&
 		(srv.run.clients[client_id].state == SRVCLIENT_STATE_READY || srv.run.clients[client_id].state == SRVCLIENT_STATE_INGAME);
 }
 
@@ -50,7 +50,7 @@ int server_send_msg(int client_id)
 	const MSG_INFO *info = msg_get_info();
 	if(!info || !info->data)
 		return -1;
-	if(client_id != -1 && !(valid_client_id(client_id) && srv.run.clients[client_id].state != SRVCLIENT_STATE_EMPTY))
+	if(client_id != -1 && !(client_id_valid(client_id) && srv.run.clients[client_id].state != SRVCLIENT_STATE_EMPTY))
 	{
 		dbg_msg("server", "message to a client that is not connected. cid=%d msg=%d", client_id, info->msg);
 		return -1;
@@ -82,7 +82,7 @@ int server_send_msg(int client_id)
 
 void server_kick(int client_id, const char *reason)
 {
-	if(!valid_client_id(client_id))
+	if(!client_id_valid(client_id))
 	{
 		dbg_msg("server", "invalid client id to kick");
 		return;
@@ -141,7 +141,7 @@ void server_setclientscore(int client_id, int score)
 
 int server_getclientinfo(int client_id, CLIENT_INFO *info)
 {
-	dbg_assert(valid_client_id(client_id), "client_id is not valid");
+	dbg_assert(client_id_valid(client_id), "client_id is not valid");
 	dbg_assert(info != nullptr, "info can not be null");
 	if(srv.run.clients[client_id].state != SRVCLIENT_STATE_INGAME)
 		return 0;

@@ -360,7 +360,7 @@ static void server_log_strange(NET_CHUNK *packet, int msg)
 void server_process_client_packet(NET_CHUNK *packet)
 {
 	int client_id = packet->client_id;
-	if(client_id < 0 || client_id >= MAX_CLIENTS)
+	if(!client_id_valid(client_id))
 		return;
 	SERVER_CLIENT *c = &srv.run.clients[client_id];
 	int sys;

@@ -77,7 +77,7 @@ void render_tilemap(const TILE *tiles, int width, int height, float scale, vec4 
 	if(!(fabsf(x0) < far && fabsf(y0) < far && fabsf(x1) < far && fabsf(y1) < far) || x1 <= x0)
 		return;
 	float final_tile_size = scale / (x1 - x0) * gfx_screenwidth();
-	float final_tilesize_scale = final_tile_size / 32.0f;
+	float final_tilesize_scale = final_tile_size / TILE_SIZE;
 	float frac = (1.25f / 1024.0f) / final_tilesize_scale;
 	float nudge = (0.5f / 1024.0f) / final_tilesize_scale;
 

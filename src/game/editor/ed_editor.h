@@ -86,8 +86,8 @@ public:
 	static bool valid_size(int w, int h) { return w >= 1 && h >= 1 && w <= MAP_MAX_DIMENSION && h <= MAP_MAX_DIMENSION; }
 
 	/* world units to tiles, truncated toward zero */
-	static int convert_x(float x) { return (int)(x / 32.0f); }
-	static int convert_y(float y) { return (int)(y / 32.0f); }
+	static int convert_x(float x) { return (int)(x / TILE_SIZE); }
+	static int convert_y(float y) { return (int)(y / TILE_SIZE); }
 	/* x, y, w, h in tiles; widened to whole tiles on the right and bottom */
 	static void convert(RECT rect, int *out);
 	static void snap(RECT *rect);
@@ -123,8 +123,8 @@ public:
 	void modify_image_index(INDEX_MODIFY_FUNC fn) override { fn(&image); }
 	void get_size(float *w, float *h) override
 	{
-		*w = width * 32.0f;
-		*h = height * 32.0f;
+		*w = width * (float)TILE_SIZE;
+		*h = height * (float)TILE_SIZE;
 	}
 };
 

@@ -732,8 +732,8 @@ int editor_load_old(DATAFILE_t *df, MAP *map)
 			if(!item)
 				continue;
 			int number = old_entity_number(type, item, datafile_get_itemsize(df, start + i) - 8);
-			int x = item[0] / 32;
-			int y = item[1] / 32;
+			int x = item[0] / TILE_SIZE;
+			int y = item[1] / TILE_SIZE;
 			if(number && x >= 0 && x < game->width && y >= 0 && y < game->height)
 				game->tiles[y * game->width + x].index = (unsigned char)(number + ENTITY_OFFSET);
 		}

@@ -32,10 +32,10 @@ void LAYER_TILES::snap(RECT *rect)
 {
 	int r[4];
 	convert(*rect, r);
-	rect->x = r[0] * 32.0f;
-	rect->y = r[1] * 32.0f;
-	rect->w = r[2] * 32.0f;
-	rect->h = r[3] * 32.0f;
+	rect->x = r[0] * (float)TILE_SIZE;
+	rect->y = r[1] * (float)TILE_SIZE;
+	rect->w = r[2] * (float)TILE_SIZE;
+	rect->h = r[3] * (float)TILE_SIZE;
 }
 
 void LAYER_TILES::clamp(int *rect) const
@@ -226,5 +226,5 @@ void LAYER_TILES::render(MAP *map)
 	if(map && image >= 0 && image < map->images.len())
 		tex_id = map->images[image]->tex_id;
 	gfx_texture_set(tex_id);
-	render_tilemap(tiles, width, height, 32.0f, vec4(1, 1, 1, 1), LAYERRENDERFLAG_OPAQUE | LAYERRENDERFLAG_TRANSPARENT);
+	render_tilemap(tiles, width, height, (float)TILE_SIZE, vec4(1, 1, 1, 1), LAYERRENDERFLAG_OPAQUE | LAYERRENDERFLAG_TRANSPARENT);
 }

@@ -15,11 +15,7 @@ GAMECONTEXT::GAMECONTEXT()
 	for(int i = 0; i < MAX_CLIENTS; i++)
 		players[i] = nullptr;
 	controller = nullptr;
-	vote_caller = -1;
-	vote_end_time = 0;
-	vote_text[0] = 0;
-	vote_line[0] = 0;
-	vote_forced = VOTE_FORCED_NONE;
+	reset_vote();
 }
 
 GAMECONTEXT::~GAMECONTEXT()
@@ -39,11 +35,7 @@ void GAMECONTEXT::clear()
 	events.clear();
 	delete controller;
 	controller = nullptr;
-	vote_caller = -1;
-	vote_end_time = 0;
-	vote_text[0] = 0;
-	vote_line[0] = 0;
-	vote_forced = VOTE_FORCED_NONE;
+	reset_vote();
 }
 
 CHARACTER *GAMECONTEXT::get_player_char(int client_id)

@@ -57,7 +57,7 @@ public:
 	   game without a vote. */
 	void clear();
 
-	PLAYER *player(int client_id) { return client_id >= 0 && client_id < MAX_CLIENTS ? players[client_id] : nullptr; }
+	PLAYER *player(int client_id) { return client_id_valid(client_id) ? players[client_id] : nullptr; }
 	CHARACTER *get_player_char(int client_id);
 
 	/* ---- events ---- */
@@ -92,6 +92,8 @@ public:
 	void add_vote_option(const char *command);
 
 	/* ---- votes (votes.cpp) ---- */
+	/* no vote, nobody's, nothing forced: a new game context or a new map */
+	void reset_vote();
 	bool vote_running() const;
 	void start_vote(const char *description, const char *command);
 	void end_vote();

@@ -62,7 +62,7 @@ CHARACTER *GAMEWORLD::intersect_character(vec2 pos0, vec2 pos1, float radius, ve
 			continue;
 		vec2 intersect_pos = closest_point_on_line(pos0, pos1, ent->pos);
 		float len = distance(ent->pos, intersect_pos);
-		if(len < CHARACTER_SIZE + radius && len < closest_len)
+		if(len < CHARACTER_CORE::phys_size + radius && len < closest_len)
 		{
 			new_pos = intersect_pos;
 			closest_len = len;
@@ -81,7 +81,7 @@ CHARACTER *GAMEWORLD::closest_character(vec2 pos, float radius, ENTITY *notthis)
 		if(ent == notthis)
 			continue;
 		float len = distance(pos, ent->pos);
-		if(len < CHARACTER_SIZE + radius && len < closest_range)
+		if(len < CHARACTER_CORE::phys_size + radius && len < closest_range)
 		{
 			closest_range = len;
 			closest = (CHARACTER *)ent;

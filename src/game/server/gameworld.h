@@ -20,8 +20,6 @@ public:
 	enum
 	{
 		NUM_ENT_TYPES = 10,
-		/* a character's physical size, for the two character queries */
-		CHARACTER_SIZE = 28,
 	};
 
 	ENTITY *first_entity;
@@ -41,9 +39,9 @@ public:
 	   than radius plus their own radius, newest first, at most max. */
 	int find_entities(vec2 pos, float radius, ENTITY **out, int max, int type = -1);
 	/* The character closest to the segment pos0..pos1 among those whose
-	   centre lies within 28 + radius of it; the hit point goes to new_pos. */
+	   centre lies within a character size (CHARACTER_CORE::phys_size) plus radius of it; the hit point goes to new_pos. */
 	CHARACTER *intersect_character(vec2 pos0, vec2 pos1, float radius, vec2 &new_pos, ENTITY *notthis = nullptr);
-	/* The nearest character within 28 + radius, and also within 2 * radius. */
+	/* The nearest character within a character size plus radius, and also within 2 * radius. */
 	CHARACTER *closest_character(vec2 pos, float radius, ENTITY *notthis);
 
 	void insert_entity(ENTITY *ent);

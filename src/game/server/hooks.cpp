@@ -18,11 +18,6 @@
 #include <game/mapitems.h>
 #include <game/protocol.h>
 
-static bool valid_client(int client_id)
-{
-	return client_id >= 0 && client_id < MAX_CLIENTS;
-}
-
 void mods_console_init()
 {
 	GAMECONTEXT::register_commands();
@@ -57,7 +52,7 @@ static void create_map_entities()
 		{
 			int index = tiles[y * layer->width + x].index;
 			if(index > ENTITY_OFFSET - 1)
-				game.controller->on_entity(index - ENTITY_OFFSET, vec2(x * 32.0f + 16.0f, y * 32.0f + 16.0f));
+				game.controller->on_entity(index - ENTITY_OFFSET, vec2(x * (float)TILE_SIZE + TILE_SIZE / 2, y * (float)TILE_SIZE + TILE_SIZE / 2));
 		}
 	}
 }
@@ -103,7 +98,7 @@ void mods_postsnap()
 
 void mods_connected(int client_id)
 {
-	if(!valid_client(client_id) || !game.controller)
+	if(!client_id_valid(client_id) || !game.controller)
 		return;
 	if(game.players[client_id])
 	{

@@ -1,5 +1,6 @@
 #include "player.h"
 
+#include "clientpool.h"
 #include "entities/character.h"
 #include "gamecontext.h"
 
@@ -8,27 +9,16 @@
 
 #include <new>
 
-static const char POOL_SOURCE[] = "src/game/server/player";
-
-alignas(PLAYER) static unsigned char pool_data[MAX_CLIENTS][sizeof(PLAYER)];
-static bool pool_used[MAX_CLIENTS];
+static CLIENT_POOL<PLAYER> pool;
 
 void *PLAYER::operator new(size_t size, int client_id)
 {
-	dbg_assert_imp(POOL_SOURCE, __LINE__, size == sizeof(PLAYER), "size error");
-	dbg_assert_imp(POOL_SOURCE, __LINE__, client_id >= 0 && client_id < MAX_CLIENTS, "client id out of range");
-	dbg_assert_imp(POOL_SOURCE, __LINE__, !pool_used[client_id], "already used");
-	pool_used[client_id] = true;
-	mem_zero(pool_data[client_id], sizeof(PLAYER));
-	return pool_data[client_id];
+	return pool.take(size, client_id);
 }
 
 void PLAYER::operator delete(void *block)
 {
-	int id = (int)(((unsigned char *)block - &pool_data[0][0]) / sizeof(PLAYER));
-	dbg_assert_imp(POOL_SOURCE, __LINE__, id >= 0 && id < MAX_CLIENTS && pool_used[id], "not used");
-	pool_used[id] = false;
-	mem_zero(block, sizeof(PLAYER));
+	pool.give_back(block);
 }
 
 void PLAYER::operator delete(void *block, int client_id)

@@ -34,7 +34,7 @@ void col_race_init()
 	int height = col_height();
 	for(int i = grid_width * height - 1; i >= 0; i--)
 	{
-		int index = col_get_index((i % grid_width) * 32, (i / grid_width) * 32);
+		int index = col_get_index((i % grid_width) * TILE_SIZE, (i / grid_width) * TILE_SIZE);
 		if(is_numbered_odd(index))
 			dest[index / 2].push_back(i);
 		else if(is_numbered_even(index))
@@ -74,6 +74,6 @@ bool teleport(int n, vec2 *out)
 	if(count == 0 || grid_width <= 0)
 		return false;
 	int i = dest[n][rand() % count];
-	*out = vec2((float)((i % grid_width) * 32 + 16), (float)((i / grid_width) * 32 + 16));
+	*out = vec2((float)((i % grid_width) * TILE_SIZE + TILE_SIZE / 2), (float)((i / grid_width) * TILE_SIZE + TILE_SIZE / 2));
 	return true;
 }

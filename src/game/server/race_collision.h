@@ -9,7 +9,7 @@
  *   even 36..84  teleporter n = (index - 1) / 2 (17..41)
  *
  * col_race_init builds the teleporter tables from the grid; run it after
- * every col_init. Positions are pixels, truncated to tiles by / 32, and
+ * every col_init. Positions are pixels, truncated to tiles by / TILE_SIZE, and
  * nothing is clamped: outside the map there is no race tile.
  */
 #ifndef GAME_SERVER_RACE_COLLISION_H

@@ -60,6 +60,15 @@ static int parse_kick_target(const char *value)
 	return id;
 }
 
+void GAMECONTEXT::reset_vote()
+{
+	vote_caller = -1;
+	vote_end_time = 0;
+	vote_text[0] = 0;
+	vote_line[0] = 0;
+	vote_forced = VOTE_FORCED_NONE;
+}
+
 bool GAMECONTEXT::vote_running() const
 {
 	return vote_end_time != 0;

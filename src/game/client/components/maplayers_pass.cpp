@@ -67,10 +67,10 @@ static void render_tile_layer(const MAPITEM_LAYER_TILEMAP *tmap, const MAPIMAGES
 	gfx_texture_set(tmap->image == -1 ? -1 : images->get(tmap->image));
 	vec4 white(1, 1, 1, 1);
 	gfx_blend_none();
-	render_tilemap(tiles, tmap->width, tmap->height, 32.0f, white, LAYERRENDERFLAG_OPAQUE | LAYERRENDERFLAG_EXTEND);
+	render_tilemap(tiles, tmap->width, tmap->height, (float)TILE_SIZE, white, LAYERRENDERFLAG_OPAQUE | LAYERRENDERFLAG_EXTEND);
 	gfx_blend_normal();
 	render_tilemap(
-		tiles, tmap->width, tmap->height, 32.0f, white, LAYERRENDERFLAG_TRANSPARENT | LAYERRENDERFLAG_EXTEND);
+		tiles, tmap->width, tmap->height, (float)TILE_SIZE, white, LAYERRENDERFLAG_TRANSPARENT | LAYERRENDERFLAG_EXTEND);
 }
 
 static void render_quad_layer(const MAPITEM_LAYER_QUADS *qlayer, const MAPIMAGES *images, float *time)

@@ -87,7 +87,7 @@ void PLAYERS::render_player(const NETOBJ_CHARACTER *prev_char, const NETOBJ_CHAR
 	const NETOBJ_PLAYER_INFO *player_info)
 {
 	int cid = player_info->cid;
-	if(cid < 0 || cid >= PROTOCOL_MAX_CLIENTS)
+	if(!client_id_valid(cid))
 		return;
 	NETOBJ_CHARACTER prev = *prev_char;
 	NETOBJ_CHARACTER player = *player_char;

@@ -8,32 +8,22 @@
 #include <engine/packer.h>
 #include <game/collision.h>
 #include <game/content.h>
+#include <game/server/clientpool.h>
 #include <game/server/gamecontext.h>
 #include <game/server/race_character.h>
 
 #include <new>
 
-static const char POOL_SOURCE[] = "src/game/server/entities/character";
-
-alignas(CHARACTER) static unsigned char pool_data[MAX_CLIENTS][sizeof(CHARACTER)];
-static bool pool_used[MAX_CLIENTS];
+static CLIENT_POOL<CHARACTER> pool;
 
 void *CHARACTER::operator new(size_t size, int client_id)
 {
-	dbg_assert_imp(POOL_SOURCE, __LINE__, size == sizeof(CHARACTER), "size error");
-	dbg_assert_imp(POOL_SOURCE, __LINE__, client_id >= 0 && client_id < MAX_CLIENTS, "client id out of range");
-	dbg_assert_imp(POOL_SOURCE, __LINE__, !pool_used[client_id], "already used");
-	pool_used[client_id] = true;
-	mem_zero(pool_data[client_id], sizeof(CHARACTER));
-	return pool_data[client_id];
+	return pool.take(size, client_id);
 }
 
 void CHARACTER::operator delete(void *block)
 {
-	int id = (int)(((unsigned char *)block - &pool_data[0][0]) / sizeof(CHARACTER));
-	dbg_assert_imp(POOL_SOURCE, __LINE__, id >= 0 && id < MAX_CLIENTS && pool_used[id], "not used");
-	pool_used[id] = false;
-	mem_zero(block, sizeof(CHARACTER));
+	pool.give_back(block);
 }
 
 void CHARACTER::operator delete(void *block, int client_id)
@@ -65,7 +55,7 @@ static void fix_aim(NETOBJ_PLAYER_INPUT *input)
 CHARACTER::CHARACTER()
 	: ENTITY(NETOBJTYPE_CHARACTER)
 {
-	proximity_radius = PHYS_SIZE;
+	proximity_radius = CHARACTER_CORE::phys_size;
 }
 
 CHARACTER::~CHARACTER()
@@ -81,7 +71,7 @@ int CHARACTER::client_id() const
 void CHARACTER::unregister_core()
 {
 	int cid = client_id();
-	if(cid >= 0 && cid < MAX_CLIENTS && game.world.core.characters[cid] == &core)
+	if(client_id_valid(cid) && game.world.core.characters[cid] == &core)
 		game.world.core.characters[cid] = nullptr;
 }
 
@@ -240,7 +230,7 @@ void CHARACTER::fire_hammer(vec2 direction, vec2 proj_start)
 
 	ENTITY *ents[64];
 	int hits = 0;
-	int num = game.world.find_entities(proj_start, PHYS_SIZE * 0.5f, ents, 64, NETOBJTYPE_CHARACTER);
+	int num = game.world.find_entities(proj_start, CHARACTER_CORE::phys_size * 0.5f, ents, 64, NETOBJTYPE_CHARACTER);
 	for(int i = 0; i < num; i++)
 	{
 		CHARACTER *target = (CHARACTER *)ents[i];
@@ -310,7 +300,7 @@ void CHARACTER::fire_weapon()
 		return;
 	}
 
-	vec2 proj_start = pos + direction * (float)PHYS_SIZE * 0.75f;
+	vec2 proj_start = pos + direction * CHARACTER_CORE::phys_size * 0.75f;
 	switch(active_weapon)
 	{
 	case WEAPON_HAMMER:
@@ -394,11 +384,11 @@ void CHARACTER::handle_ninja()
 		return;
 
 	core.vel = ninja.activation_dir * (float)data->weapons.ninja.velocity;
-	move_box(&core.pos, &core.vel, vec2((float)PHYS_SIZE, (float)PHYS_SIZE), 0.0f);
+	move_box(&core.pos, &core.vel, vec2(CHARACTER_CORE::phys_size, CHARACTER_CORE::phys_size), 0.0f);
 	core.vel = vec2(0, 0);
 
 	/* everything along the dash, each victim once per dash */
-	const float radius = PHYS_SIZE * 2.0f;
+	const float radius = CHARACTER_CORE::phys_size * 2.0f;
 	ENTITY *ents[64];
 	int num = game.world.find_entities(pos, radius, ents, 64, NETOBJTYPE_CHARACTER);
 	for(int i = 0; i < num; i++)
@@ -582,7 +572,7 @@ void CHARACTER::tick()
 	race_character_tick(this);
 
 	/* a touch of a death tile with any corner of the body kills */
-	const float half = PHYS_SIZE / 2.0f;
+	const float half = CHARACTER_CORE::phys_size / 2.0f;
 	if((col_get((int)(pos.x + half), (int)(pos.y - half)) & COL_DEATH) ||
 		(col_get((int)(pos.x + half), (int)(pos.y + half)) & COL_DEATH) ||
 		(col_get((int)(pos.x - half), (int)(pos.y - half)) & COL_DEATH) ||
@@ -630,7 +620,7 @@ void CHARACTER::tick_defered()
 
 	vec2 start_pos = core.pos;
 	vec2 start_vel = core.vel;
-	const vec2 box((float)PHYS_SIZE, (float)PHYS_SIZE);
+	const vec2 box(CHARACTER_CORE::phys_size, CHARACTER_CORE::phys_size);
 	bool stuck_before = test_box(core.pos, box);
 	core.move();
 	bool stuck_after_move = test_box(core.pos, box);

@@ -30,7 +30,6 @@ public:
 	enum
 	{
 		MAX_HIT_OBJECTS = 10,
-		PHYS_SIZE = 28,
 		RACE_NUM_CHECKPOINTS = 42,
 
 		RACE_NONE = 0,
