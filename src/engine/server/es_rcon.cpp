@@ -118,7 +118,7 @@ static void flush_client(int client_id)
 
 void server_send_rcon_line(int client_id, const char *line)
 {
-	if(!valid_client_id(client_id) || srv.run.clients[client_id].state == SRVCLIENT_STATE_EMPTY)
+	if(!client_id_valid(client_id) || srv.run.clients[client_id].state == SRVCLIENT_STATE_EMPTY)
 		return;
 	server_rcon_output_push(&srv.run.clients[client_id].rcon_output, line);
 	flush_client(client_id);

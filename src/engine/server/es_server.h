@@ -134,8 +134,6 @@ struct SERVER_STATE
 
 extern SERVER_STATE srv;
 
-inline int valid_client_id(int client_id) { return client_id >= 0 && client_id < MAX_CLIENTS; }
-
 /* es_server.cpp */
 /* Every slot empty, nobody's name kept, their snapshots freed; the
  * endpoint stays, and so does a shutdown asked for before the loop. */
