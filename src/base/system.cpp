@@ -500,7 +500,18 @@ int net_addr_from_str(NET_ADDRESS *addr, const char *string)
 	return 0;
 }
 
-int net_addr_comp(const NET_ADDRESS *a, const NET_ADDRESS *b) { return memcmp(a, b, sizeof(NET_ADDRESS)); }
+/* Field by field: the record's padding bytes are not part of the address. */
+int net_addr_comp(const NET_ADDRESS *a, const NET_ADDRESS *b)
+{
+	if(a->type != b->type)
+		return a->type < b->type ? -1 : 1;
+	int ip = memcmp(a->ip, b->ip, sizeof(a->ip));
+	if(ip != 0)
+		return ip;
+	if(a->port != b->port)
+		return a->port < b->port ? -1 : 1;
+	return 0;
+}
 
 void net_addr_str(const NET_ADDRESS *addr, char *string, int max_length)
 {

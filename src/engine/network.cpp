@@ -183,11 +183,13 @@ void send_controlmsg(NETSOCKET socket, const NET_ADDRESS *addr, int ack, int con
 	send_packet(socket, addr, &packet);
 }
 
-int unpack_packet(const unsigned char *buffer, int size, NET_PACKET *packet)
+int unpack_packet(const unsigned char *buffer, int size, NET_PACKET *packet, const char **error_out)
 {
 	if(size < NET_PACKETHEADERSIZE || size > NET_MAX_PACKETSIZE)
 	{
 		dbg_msg("", "packet too small, %d", size);
+		if(error_out)
+			*error_out = size < NET_PACKETHEADERSIZE ? "packet too small" : "packet too big";
 		return -1;
 	}
 
@@ -227,6 +229,8 @@ int unpack_packet(const unsigned char *buffer, int size, NET_PACKET *packet)
 
 	if(error)
 	{
+		if(error_out)
+			*error_out = error;
 		if(config.debug)
 			dbg_msg("network", "%s", error);
 		if(datalog_recv)
@@ -358,7 +362,7 @@ int netaddr_equal_ip(const NET_ADDRESS *a, const NET_ADDRESS *b)
 
 int netaddr_equal(const NET_ADDRESS *a, const NET_ADDRESS *b)
 {
-	return netaddr_equal_ip(a, b) && a->port == b->port;
+	return net_addr_comp(a, b) == 0;
 }
 
 int netchunk_check_size(const NET_CHUNK *chunk, const char *sys, const char *what)

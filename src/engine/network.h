@@ -146,7 +146,9 @@ void send_packet(NETSOCKET socket, const NET_ADDRESS *addr, NET_PACKET *packet);
 void send_packet_connless(NETSOCKET socket, const NET_ADDRESS *addr, const void *data, int data_size);
 void send_controlmsg(NETSOCKET socket, const NET_ADDRESS *addr, int ack, int controlmsg, const void *extra, int extra_size);
 // 0 on success, -1 when the datagram is to be dropped.
-int unpack_packet(const unsigned char *buffer, int size, NET_PACKET *packet);
+/* 0 when the datagram is a packet; -1, with what was wrong in *error when
+   error is given, when it is not. */
+int unpack_packet(const unsigned char *buffer, int size, NET_PACKET *packet, const char **error = nullptr);
 
 unsigned char *pack_chunk_header(unsigned char *data, int flags, int size, int sequence);
 const unsigned char *unpack_chunk_header(const unsigned char *data, NET_CHUNKHEADER *header);
@@ -297,6 +299,10 @@ struct NET_SERVER
 	NET_BANENTRY *banpool_firstused; // soonest expiry first
 
 	NET_REPLY_LIMIT reply_limit[NET_BAN_HASHSIZE];
+	// the lines naming dropped packets' and refused peers' addresses: time
+	// of the last, and how many were held back since
+	int64_t peer_log_time;
+	int peer_log_suppressed;
 
 	NETFUNC_NEWCLIENT new_client;
 	NETFUNC_DELCLIENT del_client;

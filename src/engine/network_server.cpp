@@ -14,10 +14,30 @@ static int hash_addr(const NET_ADDRESS *addr)
 	return (addr->ip[0] + addr->ip[1] + addr->ip[2] + addr->ip[3]) & (NET_BAN_HASHSIZE - 1);
 }
 
+// The operator sees who sends garbage or is turned away, in one line a
+// second at most over all peers: a flood must not fill the log.
+static void log_peer(NET_SERVER *server, const char *what, const NET_ADDRESS *addr, const char *detail)
+{
+	int64_t now = time_get();
+	if(server->peer_log_time && now - server->peer_log_time < time_freq())
+	{
+		server->peer_log_suppressed++;
+		return;
+	}
+	server->peer_log_time = now;
+	if(server->peer_log_suppressed)
+		dbg_msg("netserver", "%d dropped packets and refusals were not logged", server->peer_log_suppressed);
+	server->peer_log_suppressed = 0;
+	char addr_str[64];
+	net_addr_str(addr, addr_str, sizeof(addr_str));
+	dbg_msg("netserver", "%s %s: %s", what, addr_str, detail);
+}
+
 // A refused or banned host hears why at most once a second, whatever it
 // sends and from whichever port: the reply must not make us an amplifier.
 static void reply_close(NET_SERVER *server, const NET_ADDRESS *addr, const char *reason)
 {
+	log_peer(server, "refused", addr, reason);
 	NET_REPLY_LIMIT *limit = &server->reply_limit[hash_addr(addr)];
 	int64_t now = time_get();
 	if(netaddr_equal_ip(&limit->addr, addr) && now - limit->time < time_freq())
@@ -373,8 +393,12 @@ int netserver_recv(NET_SERVER *server, NET_CHUNK *chunk)
 		if(bytes < 0)
 			return 0;
 		NET_PACKET *packet = &server->recv.data;
-		if(unpack_packet(server->recv_buffer, bytes, packet) != 0)
+		const char *error = "";
+		if(unpack_packet(server->recv_buffer, bytes, packet, &error) != 0)
+		{
+			log_peer(server, "dropped packet from", &addr, error);
 			continue;
+		}
 
 		const NET_BANENTRY *ban = ban_check(server, &addr);
 		if(ban)

@@ -161,6 +161,18 @@ TEST(Net, AddressParsing)
 	b = a;
 	b.port = 8304;
 	EXPECT_NE(net_addr_comp(&a, &b), 0);
+	/* the record's padding is no part of the address */
+	NET_ADDRESS c, d;
+	memset(&c, 0xaa, sizeof(c));
+	memset(&d, 0x55, sizeof(d));
+	c.type = d.type = ADDRESS_IPV4;
+	memset(c.ip, 0, sizeof(c.ip));
+	memset(d.ip, 0, sizeof(d.ip));
+	c.ip[0] = d.ip[0] = 10;
+	c.port = d.port = 8303;
+	EXPECT_EQ(net_addr_comp(&c, &d), 0);
+	d.ip[15] = 1;
+	EXPECT_NE(net_addr_comp(&c, &d), 0);
 	NET_ADDRESS none;
 	memset(&none, 0, sizeof(none));
 	net_addr_str(&none, buf, sizeof(buf));

@@ -325,6 +325,9 @@ TEST_F(NetServer, RefusalRepliesAreRateLimited)
 	EXPECT_EQ(net_test_close_reason(buffer, bytes), "banned for life");
 	EXPECT_EQ(net_test_recv(raw, buffer, sizeof(buffer), nullptr, 20), -1);
 	net_udp_close(raw);
+	// the operator reads who was refused, once for the whole burst
+	EXPECT_EQ(test_capture().count_logged("[netserver]: refused 127.0.0.1:"), 1);
+	EXPECT_TRUE(test_capture().logged_contains(": banned for life"));
 }
 
 TEST_F(NetServer, ChunkLimitsAndBadDatagrams)
@@ -371,6 +374,8 @@ TEST_F(NetServer, ChunkLimitsAndBadDatagrams)
 		return sizes_seen == 3;
 	}));
 	EXPECT_TRUE(test_capture().logged_contains("[]: packet too small, 1057"));
+	EXPECT_TRUE(test_capture().logged_contains("[netserver]: dropped packet from 127.0.0.1:"));
+	EXPECT_TRUE(test_capture().logged_contains(": packet too big"));
 }
 
 TEST_F(NetServer, FullResendBufferDropsTheClient)
