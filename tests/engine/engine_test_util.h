@@ -93,6 +93,21 @@ struct FILE_SIZE_LIMIT
 
 inline int test_remove_entry(const char *path, const struct stat *sb, int flag, struct FTW *ftw) { return remove(path); }
 
+/* A whole file, or "<missing>" when it cannot be opened. */
+inline std::string test_read_file(const std::string &path)
+{
+	FILE *f = fopen(path.c_str(), "rb");
+	if(!f)
+		return "<missing>";
+	std::string out;
+	char buf[4096];
+	size_t n;
+	while((n = fread(buf, 1, sizeof(buf), f)) > 0)
+		out.append(buf, n);
+	fclose(f);
+	return out;
+}
+
 /* A fresh directory under the system's temporary directory. */
 struct TEMP_DIR
 {
@@ -119,19 +134,7 @@ struct TEMP_DIR
 		fwrite(content.data(), 1, content.size(), f);
 		fclose(f);
 	}
-	std::string read(const std::string &name) const
-	{
-		FILE *f = fopen(file(name).c_str(), "rb");
-		if(!f)
-			return "<missing>";
-		std::string out;
-		char buf[4096];
-		size_t n;
-		while((n = fread(buf, 1, sizeof(buf), f)) > 0)
-			out.append(buf, n);
-		fclose(f);
-		return out;
-	}
+	std::string read(const std::string &name) const { return test_read_file(file(name)); }
 };
 
 #endif

@@ -63,8 +63,11 @@ public:
 
 	static int free_udp_port();
 
-private:
+	/* Starts any binary of the build (the client too) in the directory
+	 * with exactly these arguments; does not wait. */
 	bool launch(const char *binary, const std::vector<std::string> &args);
+
+private:
 	void reader_main(int fd);
 
 	std::string dir_;

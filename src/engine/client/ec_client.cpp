@@ -365,7 +365,8 @@ static void client_pump_network(int64_t now)
 {
 	netclient_update(cls.net);
 
-	if(cls.state != CLIENTSTATE_DEMOPLAYBACK)
+	/* quitting is not undone by an endpoint that has nobody to talk to */
+	if(cls.state != CLIENTSTATE_DEMOPLAYBACK && cls.state != CLIENTSTATE_QUITTING)
 	{
 		if(cls.state != CLIENTSTATE_OFFLINE && netclient_state(cls.net) == NETSTATE_OFFLINE)
 		{
@@ -552,18 +553,18 @@ static int client_debug_chords()
 	return 0;
 }
 
-int client_run()
-{
-	static PERF_ENTRY rootscope = {"root", nullptr, nullptr, nullptr, 0, 0, 0, 0, 0};
-	static PERF_ENTRY inputscope = {"input", nullptr, nullptr, nullptr, 0, 0, 0, 0, 0};
-	static PERF_ENTRY soundscope = {"sound", nullptr, nullptr, nullptr, 0, 0, 0, 0, 0};
-	static PERF_ENTRY updatescope = {"update", nullptr, nullptr, nullptr, 0, 0, 0, 0, 0};
-	static PERF_ENTRY renderscope = {"render", nullptr, nullptr, nullptr, 0, 0, 0, 0, 0};
-	static PERF_ENTRY editorscope = {"editor", nullptr, nullptr, nullptr, 0, 0, 0, 0, 0};
+static PERF_ENTRY rootscope = {"root", nullptr, nullptr, nullptr, 0, 0, 0, 0, 0};
+static PERF_ENTRY inputscope = {"input", nullptr, nullptr, nullptr, 0, 0, 0, 0, 0};
+static PERF_ENTRY soundscope = {"sound", nullptr, nullptr, nullptr, 0, 0, 0, 0, 0};
+static PERF_ENTRY updatescope = {"update", nullptr, nullptr, nullptr, 0, 0, 0, 0, 0};
+static PERF_ENTRY renderscope = {"render", nullptr, nullptr, nullptr, 0, 0, 0, 0, 0};
+static PERF_ENTRY editorscope = {"editor", nullptr, nullptr, nullptr, 0, 0, 0, 0, 0};
 
-	int64_t reporttime = time_get();
-	cls.start_time = reporttime;
-	clc.local_start_time = reporttime;
+int client_init()
+{
+	cls.start_time = time_get();
+	cls.report_time = cls.start_time;
+	clc.local_start_time = cls.start_time;
 	clc.snapshot_parts = 0;
 
 	if(gfx_init() != 0)
@@ -584,9 +585,6 @@ int client_run()
 	if(!cls.net)
 	{
 		dbg_msg("client", "could not open the network endpoint");
-		modc_shutdown();
-		gfx_shutdown();
-		snd_shutdown();
 		return -1;
 	}
 
@@ -594,99 +592,122 @@ int client_run()
 	graph_init(&cls.fps_graph, 0.0f, 200.0f);
 	config.cl_editor = 0;
 	inp_mouse_mode_relative();
+	return 0;
+}
 
-	while(1)
+int client_frame()
+{
+	int64_t frame_start_time = time_get();
+	cls.frames++;
+	perf_start(&rootscope);
+
+	client_versionupdate();
+	if(cls.cmd_connect[0])
 	{
-		int64_t frame_start_time = time_get();
-		cls.frames++;
-		perf_start(&rootscope);
+		char address[sizeof(cls.cmd_connect)];
+		str_copy(address, cls.cmd_connect, sizeof(address));
+		cls.cmd_connect[0] = 0;
+		client_connect(address);
+	}
 
-		client_versionupdate();
-		if(cls.cmd_connect[0])
-		{
-			char address[sizeof(cls.cmd_connect)];
-			str_copy(address, cls.cmd_connect, sizeof(address));
-			cls.cmd_connect[0] = 0;
-			client_connect(address);
-		}
+	perf_start(&inputscope);
+	inp_update();
+	perf_end();
+	perf_start(&soundscope);
+	snd_update();
+	perf_end();
 
-		perf_start(&inputscope);
-		inp_update();
+	/* closing the window is a quit like any other */
+	if(inp_window_closed())
+		client_quit();
+
+	client_update_focus();
+	if(client_debug_chords())
+	{
 		perf_end();
-		perf_start(&soundscope);
-		snd_update();
+		return 0;
+	}
+
+	if(config.cl_editor)
+	{
+		client_update();
+		perf_start(&editorscope);
+		editor_update_and_render();
+		gfx_swap();
 		perf_end();
-
-		/* closing the window is a quit like any other */
-		if(inp_window_closed())
-			client_quit();
-
-		client_update_focus();
-		if(client_debug_chords())
-			break;
-
-		if(config.cl_editor)
+	}
+	else
+	{
+		perf_start(&updatescope);
+		client_update();
+		perf_end();
+		if(!config.dbg_stress || (cls.frames % 10) == 0)
 		{
-			client_update();
-			perf_start(&editorscope);
-			editor_update_and_render();
+			perf_start(&renderscope);
+			client_render();
 			gfx_swap();
 			perf_end();
 		}
-		else
-		{
-			perf_start(&updatescope);
-			client_update();
-			perf_end();
-			if(!config.dbg_stress || (cls.frames % 10) == 0)
-			{
-				perf_start(&renderscope);
-				client_render();
-				gfx_swap();
-				perf_end();
-			}
-		}
-		/* whatever nobody took this frame is gone before the next */
-		inp_clear_events();
+	}
+	/* whatever nobody took this frame is gone before the next */
+	inp_clear_events();
 
-		perf_end();
-		if(cls.state == CLIENTSTATE_QUITTING)
-			break;
+	perf_end();
+	if(cls.state == CLIENTSTATE_QUITTING)
+		return 0;
 
-		if(config.dbg_stress)
-			thread_sleep(5);
-		else if(config.cl_cpu_throttle || !gfx_window_active())
-			thread_sleep(1);
-		if(config.dbg_hitch)
-		{
-			thread_sleep(config.dbg_hitch);
-			config.dbg_hitch = 0;
-		}
-
-		if(reporttime < time_get() - time_freq())
-		{
-			cls.frametime_low = 1;
-			cls.frametime_high = 0;
-			cls.frames = 0;
-			reporttime += time_freq();
-			perf_next();
-			if(config.dbg_pref)
-				perf_dump(&rootscope);
-		}
-
-		cls.frametime = (time_get() - frame_start_time) / (float)time_freq();
-		if(cls.frametime < cls.frametime_low)
-			cls.frametime_low = cls.frametime;
-		if(cls.frametime > cls.frametime_high)
-			cls.frametime_high = cls.frametime;
-		graph_add(&cls.fps_graph, cls.frametime > 0 ? 1.0f / cls.frametime : 0.0f, 1, 1, 1);
+	if(config.dbg_stress)
+		thread_sleep(5);
+	else if(config.cl_cpu_throttle || !gfx_window_active())
+		thread_sleep(1);
+	if(config.dbg_hitch)
+	{
+		thread_sleep(config.dbg_hitch);
+		config.dbg_hitch = 0;
 	}
 
+	if(cls.report_time < time_get() - time_freq())
+	{
+		cls.frametime_low = 1;
+		cls.frametime_high = 0;
+		cls.frames = 0;
+		cls.report_time += time_freq();
+		perf_next();
+		if(config.dbg_pref)
+			perf_dump(&rootscope);
+	}
+
+	cls.frametime = (time_get() - frame_start_time) / (float)time_freq();
+	if(cls.frametime < cls.frametime_low)
+		cls.frametime_low = cls.frametime;
+	if(cls.frametime > cls.frametime_high)
+		cls.frametime_high = cls.frametime;
+	graph_add(&cls.fps_graph, cls.frametime > 0 ? 1.0f / cls.frametime : 0.0f, 1, 1, 1);
+	return 1;
+}
+
+void client_shutdown()
+{
 	modc_shutdown();
 	client_disconnect();
 	client_serverbrowse_shutdown();
 	gfx_shutdown();
 	snd_shutdown();
+	if(cls.net)
+	{
+		netclient_close(cls.net);
+		cls.net = nullptr;
+	}
+}
+
+int client_run()
+{
+	if(client_init() != 0)
+		return -1;
+	while(client_frame())
+	{
+	}
+	client_shutdown();
 	return 0;
 }
 

@@ -86,9 +86,9 @@ struct CLIENT_STATIC
 	int state;
 	NET_CLIENT *net;
 	char cmd_connect[256];
-	int quit_key_chord;
 
 	int64_t start_time;
+	int64_t report_time;
 	int frames;
 	float frametime, frametime_low, frametime_high;
 	int window_must_refocus;
@@ -179,6 +179,11 @@ void clc_reset();
 void client_register_commands();
 /* Set-up, frame loop and shutdown; returns when the client quits. */
 int client_run();
+/* client_run in steps: set-up (0 on success), one frame (0 when the loop
+ * ends), and what follows the loop. */
+int client_init();
+int client_frame();
+void client_shutdown();
 void client_set_state(int state);
 /* One frame's update without drawing: demo playback or the snapshot
  * switch, input and prediction, then the network. The frame loop's, and
