@@ -74,6 +74,7 @@ static int mouse_button_key(int button)
 
 void inp_init()
 {
+	window_closed = 0;
 	SDL_EnableUNICODE(1);
 	SDL_EnableKeyRepeat(500, 30);
 }

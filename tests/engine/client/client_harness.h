@@ -79,6 +79,14 @@ protected:
 		frames_until([] { return false; }, ms);
 	}
 
+	/* what the loop's end does, before the test's own checks */
+	void shutdown_now()
+	{
+		if(started)
+			client_shutdown();
+		started = false;
+	}
+
 	static void exec(const std::string &line) { console_execute_line(line.c_str()); }
 
 	static int log_count(const std::string &text)

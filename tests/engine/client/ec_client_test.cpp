@@ -7,6 +7,8 @@
 
 #include <engine/demo.h>
 
+#include <SDL.h>
+
 TEST_F(ClientHarness, JoinsTheRealServerRecordsAndPlaysBack)
 {
 	SERVER_PROCESS server;
@@ -152,4 +154,29 @@ TEST_F(ClientHarness, ConsoleCommandsOffline)
 	exec("quit");
 	EXPECT_EQ(client_state(), CLIENTSTATE_QUITTING);
 	EXPECT_EQ(client_frame(), 0);
+}
+
+TEST_F(ClientHarness, ClosingTheWindowEndsTheRecordingAndQuits)
+{
+	SERVER_PROCESS server;
+	ASSERT_TRUE(server.start(SERVER_PROCESS::server_binary(), {"sv_map dm1"}));
+	exec("player_name \"leaving player\"");
+	exec("connect 127.0.0.1:" + std::to_string(server.port()));
+	ASSERT_TRUE(frames_until([] { return client_state() == CLIENTSTATE_ONLINE; }, 15000));
+	exec("record leaving");
+	ASSERT_TRUE(demorec_isrecording());
+	frames_for(500);
+
+	SDL_Event quit = {};
+	quit.type = SDL_QUIT;
+	SDL_PushEvent(&quit);
+	EXPECT_FALSE(frames_until([] { return false; }, 2000));
+	EXPECT_EQ(client_state(), CLIENTSTATE_QUITTING);
+	shutdown_now();
+	EXPECT_FALSE(demorec_isrecording());
+	EXPECT_GT(read_file(save_path("demos/leaving.demo")).size(), (size_t)DEMO_HEADER_SIZE);
+	EXPECT_GE(server.wait_line("client dropped", 3000), 0);
+
+	client_write_settings();
+	EXPECT_NE(read_file(save_path("settings.cfg")).find("player_name \"leaving player\""), std::string::npos);
 }

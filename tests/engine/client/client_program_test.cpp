@@ -1,0 +1,75 @@
+/* The client program as a player starts and leaves it: the quit chord
+ * typed into its window, and the window closed (the window system's close
+ * request, which SDL also makes of SIGTERM), both end the run the normal
+ * way with the settings written. */
+#include "client_test_env.h"
+
+#include <support/serverproc.h>
+
+#include <engine/engine_test_util.h>
+
+#include <stdio.h>
+#include <string>
+
+namespace
+{
+
+std::string run_output(const std::string &cmd)
+{
+	std::string out;
+	FILE *p = popen(cmd.c_str(), "r");
+	if(!p)
+		return out;
+	char buf[256];
+	while(fgets(buf, sizeof(buf), p))
+		out += buf;
+	pclose(p);
+	return out;
+}
+
+bool have_xdotool() { return system("command -v xdotool >/dev/null 2>&1") == 0; }
+
+struct CLIENT_PROGRAM : SERVER_PROCESS
+{
+	bool start(const std::vector<std::string> &lines)
+	{
+		if(!launch(PELLUMBRA_BINARY_DIR "/pellumbra", lines))
+			return false;
+		return wait_line("[client]: version ", 30000) >= 0;
+	}
+	std::string settings() { return test_read_file(std::string(dir()) + "/.pellumbra/settings.cfg"); }
+};
+
+} // namespace
+
+TEST(ClientProgram, QuitChordInTheWindowWritesTheSettings)
+{
+	REQUIRE_XVFB();
+	if(!have_xdotool())
+		GTEST_SKIP() << "xdotool is not installed";
+	CLIENT_PROGRAM client;
+	ASSERT_TRUE(client.start({"player_name \"chord player\"", "cl_version_server version.invalid"}));
+	std::string window = run_output("xdotool search --sync --pid " + std::to_string(client.pid()) + " 2>/dev/null | head -1");
+	if(window.empty())
+		window = run_output("xdotool search --sync --name '^Pellumbra$' | tail -1");
+	ASSERT_FALSE(window.empty());
+	window.erase(window.find_last_not_of("\n") + 1);
+
+	/* held together for a few frames, as a player's fingers would */
+	std::string keys = "xdotool mousemove --window " + window + " 200 200 keydown Control_L Shift_L q";
+	ASSERT_EQ(system(keys.c_str()), 0);
+	EXPECT_EQ(client.wait_exit(10000), 0);
+	EXPECT_EQ(system("xdotool keyup q Shift_L Control_L"), 0);
+	EXPECT_NE(client.settings().find("player_name \"chord player\""), std::string::npos) << client.settings();
+}
+
+TEST(ClientProgram, ClosingTheWindowQuitsTheNormalWay)
+{
+	REQUIRE_XVFB();
+	CLIENT_PROGRAM client;
+	ASSERT_TRUE(client.start({"player_name \"closing player\"", "cl_version_server version.invalid"}));
+	kill(client.pid(), SIGTERM);
+	EXPECT_EQ(client.wait_exit(10000), 0);
+	EXPECT_NE(client.settings().find("player_name \"closing player\""), std::string::npos);
+	EXPECT_EQ(client.settings().find("password"), std::string::npos);
+}
