@@ -29,8 +29,14 @@
 
 #include <chrono>
 #include <memory>
+#include <stdlib.h>
 #include <time.h>
 #include <vector>
+
+/* The smoke run (scripts/bench-smoke.sh) only checks that the benchmarks
+ * still run: it measures a few frames after a short gathering. */
+static bool smoke_run() { return getenv("PELLUMBRA_BENCH_SMOKE") != nullptr; }
+static int frames(int measured) { return smoke_run() ? 10 : measured; }
 
 static int64_t thread_cpu_ns()
 {
@@ -152,7 +158,7 @@ static void client_frame_with_players(benchmark::State &state)
 	state.counters["share_of_60hz_frame"] = ms / (1000.0 / 60.0);
 	state.counters["snapshot_items"] = snap_num_items(SNAP_CURRENT);
 }
-BENCHMARK(client_frame_with_players)->Unit(benchmark::kMillisecond)->Iterations(600);
+BENCHMARK(client_frame_with_players)->Unit(benchmark::kMillisecond)->Iterations(frames(600));
 
 /* Characters of the current snapshot inside the world rectangle the game
  * view shows. */
@@ -206,7 +212,7 @@ static void client_frame_drawn_dm1(benchmark::State &state)
 		return;
 
 	/* bring the bots together round the watcher before measuring */
-	int64_t end = time_get() + time_freq() * 15;
+	int64_t end = time_get() + time_freq() * (smoke_run() ? 2 : 15);
 	while(time_get() < end && players_in_view() < PROTOCOL_MAX_CLIENTS)
 	{
 		for(auto &b : game.bots)
@@ -238,4 +244,4 @@ static void client_frame_drawn_dm1(benchmark::State &state)
 	/* without the focus every frame also sleeps a millisecond */
 	state.counters["window_focused"] = gfx_window_active() ? 1 : 0;
 }
-BENCHMARK(client_frame_drawn_dm1)->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(client_frame_drawn_dm1)->Unit(benchmark::kMillisecond)->Iterations(frames(300));
