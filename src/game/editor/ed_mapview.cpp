@@ -1,14 +1,28 @@
 /* The map view: the map drawn around the editor's camera, and the brush,
- * picker and pan tools acting on it. */
+ * picker, quad handle and pan tools acting on it. */
 #include "ed_shell.h"
 
 #include <engine/client/graphics.h>
 #include <engine/client/input.h>
 #include <game/client/render.h>
 
+#include <cmath>
+
 static int editor_id;
 static int view_operation = 0; /* 0 none, 1 selecting, 2 painting, 3 pan camera, 4 pan view shift */
 static float start_wx, start_wy;
+
+/* a corner handle's drag: 1 move corners, 2 move texture coordinates,
+   3 point popup on the right button's release */
+static int point_operation = 0;
+static bool point_moved = false;
+/* the pivot handle's drag: 1 move quad, 2 move pivot, 3 rotate, 4 quad
+   popup on the right button's release */
+static int quad_operation = 0;
+static float quad_last_wx, quad_last_wy;
+static float rotate_angle = 0;
+static POINT rotate_points[4];
+static int point_popup_id, quad_popup_id;
 
 void group_mapping(const LAYERGROUP *group, float *points)
 {
@@ -123,6 +137,220 @@ static void draw_proof(const LAYERGROUP *game_group)
 	}
 }
 
+void rotate(const POINT *pivot, POINT *point, float angle)
+{
+	int dx = point->x - pivot->x, dy = point->y - pivot->y;
+	float c = cosf(angle), s = sinf(angle);
+	point->x = (int)(pivot->x + dx * c - dy * s);
+	point->y = (int)(pivot->y + dx * s + dy * c);
+}
+
+static bool near_pointer(const POINT &p)
+{
+	float dx = fx2f(p.x) - ui_mouse_world_x(), dy = fx2f(p.y) - ui_mouse_world_y();
+	return dx * dx + dy * dy < 100.0f;
+}
+
+static void draw_handle(const POINT &p, float size, float r, float g, float b)
+{
+	gfx_setcolor(r, g, b, 1);
+	gfx_quads_draw(fx2f(p.x), fx2f(p.y), size, size);
+}
+
+void do_quad_point(QUAD *q, int quad_index, int v)
+{
+	const void *id = &q->points[v];
+	if(near_pointer(q->points[v]))
+		ui_set_hot_item(id);
+	int bit = 1 << v;
+	if(editor.selected_quad == quad_index && (editor.selected_point_mask & bit))
+		draw_handle(q->points[v], 7, 0, 0, 0);
+
+	if(ui_active_item() == id)
+	{
+		float wdx = editor.mouse_world_dx, wdy = editor.mouse_world_dy;
+		if(wdx * wdx + wdy * wdy > 0.5f)
+			point_moved = true;
+		if(point_moved && (point_operation == 1 || point_operation == 2))
+			for(int m = 0; m < 4; m++)
+			{
+				if(!(editor.selected_point_mask & (1 << m)))
+					continue;
+				if(point_operation == 1)
+				{
+					q->points[m].x += f2fx(wdx);
+					q->points[m].y += f2fx(wdy);
+				}
+				else
+				{
+					q->texcoords[m].x += f2fx(wdx * 0.001f);
+					q->texcoords[m].y += f2fx(wdy * 0.001f);
+				}
+			}
+		if(point_operation == 3)
+		{
+			if(!ui_mouse_button(1))
+			{
+				ui_invoke_popup_menu(&point_popup_id, 0, ui_mouse_x(), ui_mouse_y(), 120, 150, popup_point);
+				point_operation = 0;
+				ui_set_active_item(nullptr);
+			}
+		}
+		else if(!ui_mouse_button(0))
+		{
+			if(!point_moved)
+				editor.selected_point_mask = shift_held() ? editor.selected_point_mask ^ bit : bit;
+			editor.mouse_locked = false;
+			point_operation = 0;
+			ui_set_active_item(nullptr);
+		}
+		draw_handle(q->points[v], 5, 1, 1, 1);
+		return;
+	}
+	if(ui_hot_item() != id)
+	{
+		draw_handle(q->points[v], 5, 1, 0, 0);
+		return;
+	}
+	ui_got_context = id;
+	editor.hint_text = "Left mouse button to move. Hold shift to move the texture.";
+	if(ui_mouse_button_clicked(0))
+	{
+		ui_set_active_item(id);
+		point_moved = false;
+		if(shift_held())
+		{
+			point_operation = 2;
+			editor.mouse_locked = true;
+		}
+		else
+			point_operation = 1;
+		/* a press on a corner not selected selects it at once; its release
+		   leaves the selection alone */
+		if(!(editor.selected_point_mask & bit))
+		{
+			editor.selected_point_mask = shift_held() ? editor.selected_point_mask | bit : bit;
+			point_moved = true;
+		}
+		editor.selected_quad = quad_index;
+	}
+	else if(ui_mouse_button_clicked(1))
+	{
+		ui_set_active_item(id);
+		point_operation = 3;
+		editor.selected_quad = quad_index;
+	}
+	draw_handle(q->points[v], 5, 1, 1, 1);
+}
+
+void do_quad(QUAD *q, int quad_index)
+{
+	const void *id = &q->points[4];
+	float wx = ui_mouse_world_x(), wy = ui_mouse_world_y();
+	if(near_pointer(q->points[4]))
+		ui_set_hot_item(id);
+	if(editor.selected_quad == quad_index)
+		draw_handle(q->points[4], 7, 0, 0, 0);
+
+	if(ui_active_item() == id)
+	{
+		int dx = f2fx(wx - quad_last_wx), dy = f2fx(wy - quad_last_wy);
+		if(quad_operation == 2)
+		{
+			q->points[4].x += dx;
+			q->points[4].y += dy;
+		}
+		else if(quad_operation == 1)
+			for(int v = 0; v < 5; v++)
+			{
+				q->points[v].x += dx;
+				q->points[v].y += dy;
+			}
+		else if(quad_operation == 3)
+			for(int v = 0; v < 4; v++)
+			{
+				/* from the corners as they were, so no rounding builds up */
+				q->points[v] = rotate_points[v];
+				rotate(&q->points[4], &q->points[v], rotate_angle);
+			}
+		rotate_angle += editor.mouse_dx * 0.002f;
+		quad_last_wx = wx;
+		quad_last_wy = wy;
+		if(quad_operation == 4)
+		{
+			if(!ui_mouse_button(1))
+			{
+				ui_invoke_popup_menu(&quad_popup_id, 0, ui_mouse_x(), ui_mouse_y(), 120, 150, popup_quad);
+				editor.mouse_locked = false;
+				quad_operation = 0;
+				ui_set_active_item(nullptr);
+			}
+		}
+		else if(!ui_mouse_button(0))
+		{
+			editor.mouse_locked = false;
+			quad_operation = 0;
+			ui_set_active_item(nullptr);
+		}
+		draw_handle(q->points[4], 5, 1, 1, 1);
+		return;
+	}
+	if(ui_hot_item() != id)
+	{
+		draw_handle(q->points[4], 5, 0, 1, 0);
+		return;
+	}
+	ui_got_context = id;
+	editor.hint_text = "Left mouse button to move. Hold shift to move pivot. Hold ctrl to rotate";
+	if(ui_mouse_button_clicked(0))
+	{
+		if(shift_held())
+			quad_operation = 2;
+		else if(ctrl_held())
+		{
+			quad_operation = 3;
+			editor.mouse_locked = true;
+			rotate_angle = 0;
+			for(int v = 0; v < 4; v++)
+				rotate_points[v] = q->points[v];
+		}
+		else
+			quad_operation = 1;
+		ui_set_active_item(id);
+		editor.selected_quad = quad_index;
+		quad_last_wx = wx;
+		quad_last_wy = wy;
+	}
+	else if(ui_mouse_button_clicked(1))
+	{
+		editor.selected_quad = quad_index;
+		quad_operation = 4;
+		ui_set_active_item(id);
+	}
+	draw_handle(q->points[4], 5, 1, 1, 1);
+}
+
+static void do_quad_handles(LAYER **layers, int num_layers, LAYERGROUP *group)
+{
+	group_mapscreen(group);
+	gfx_texture_set(-1);
+	gfx_quads_begin();
+	for(int i = 0; i < num_layers; i++)
+	{
+		if(layers[i]->type != LAYERTYPE_QUADS)
+			continue;
+		LAYER_QUADS *layer = (LAYER_QUADS *)layers[i];
+		for(int k = 0; k < layer->quads.len(); k++)
+		{
+			QUAD *q = &layer->quads[k];
+			for(int v = 0; v < 4; v++)
+				do_quad_point(q, k, v);
+			do_quad(q, k);
+		}
+	}
+	gfx_quads_end();
+}
+
 void do_map_editor(RECT view, RECT toolbar)
 {
 	(void)toolbar;
@@ -184,11 +412,15 @@ void do_map_editor(RECT view, RECT toolbar)
 	bool inside = ui_mouse_inside(&view);
 	if(inside)
 	{
-		if(!ui_active_item() && (ui_mouse_button(0) || ui_mouse_button(2)))
+		/* the quad handles ask after this, so the one under the pointer wins */
+		ui_set_hot_item(&editor_id);
+		/* a press on a quad handle belongs to the handle: a pan started
+		   under it would leave the view's operation running */
+		if(!ui_active_item() && ui_hot_item() == &editor_id && (ui_mouse_button(0) || ui_mouse_button(2)))
 		{
 			start_wx = wx;
 			start_wy = wy;
-			if(inp_key_pressed(KEY_LCTRL) || inp_key_pressed(KEY_RCTRL) || ui_mouse_button(2))
+			if(ctrl_held() || ui_mouse_button(2))
 			{
 				view_operation = inp_key_pressed(KEY_LSHIFT) ? 4 : 3;
 				ui_set_active_item(&editor_id);
@@ -269,6 +501,9 @@ void do_map_editor(RECT view, RECT toolbar)
 			}
 		}
 
+		if(!picker && brush.is_empty() && group)
+			do_quad_handles(edit_layers, num_edit_layers, group);
+
 		if(ui_active_item() == &editor_id)
 		{
 			if(view_operation == 3)
@@ -287,7 +522,6 @@ void do_map_editor(RECT view, RECT toolbar)
 				ui_set_active_item(nullptr);
 			}
 		}
-		ui_set_hot_item(&editor_id);
 	}
 
 	if(group && group->use_clipping && map.game_group)

@@ -93,7 +93,7 @@ void ui_do_popup_menu()
 int EDITOR::do_properties(RECT *view, const PROPERTY *props, int *ids, int *new_value)
 {
 	int change = -1;
-	bool shift = inp_key_pressed(KEY_LSHIFT) || inp_key_pressed(KEY_RSHIFT);
+	bool shift = shift_held();
 	for(int i = 0; props[i].name; i++)
 	{
 		RECT slot, label, shifter;

@@ -68,6 +68,9 @@ extern float mouse_x, mouse_y;
    then the editor's shortcuts are ignored */
 bool editor_keyboard_taken();
 bool editor_edit_box_focused();
+/* either shift key, either ctrl key held */
+bool shift_held();
+bool ctrl_held();
 /* a key pressed this frame with either ctrl key held */
 bool ctrl_pressed(int key);
 
@@ -87,6 +90,9 @@ void editor_listdir_callback(const char *name, int is_dir, void *user);
 
 /* ---- shell ---- */
 void render_background(RECT view, int texture, float size, float brightness);
+/* the world position under the pointer (x, y) in the selected group, 0, 0
+   without one; the frame's motion in world units goes to the editor */
+void editor_world_pointer(float x, float y, float *wx, float *wy);
 /* the file name without folder and extension */
 void extract_name(const char *path, char *out, int out_size);
 void callback_open_map(const char *path);
@@ -119,5 +125,16 @@ void group_mapping(const LAYERGROUP *group, float *points);
 void group_mapscreen(const LAYERGROUP *group);
 void group_render(LAYERGROUP *group);
 void do_map_editor(RECT view, RECT toolbar);
+/* the handles of one quad: corner v, and the pivot */
+void do_quad_point(QUAD *q, int quad_index, int v);
+void do_quad(QUAD *q, int quad_index);
+/* point turned about pivot by angle radians, in fixed point */
+void rotate(const POINT *pivot, POINT *point, float angle);
+
+/* ---- envelope editor ---- */
+/* the channels shown and editable, bit c for channel c; kept across
+   envelopes */
+extern int envelope_active_channels;
+void render_envelopeeditor(RECT view);
 
 #endif

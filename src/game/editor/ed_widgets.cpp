@@ -111,11 +111,6 @@ int do_editor_button(const void *id, const char *text, int checked, const RECT *
 	return ui_do_button(id, text, checked, r, draw, nullptr);
 }
 
-static bool shift_held()
-{
-	return inp_key_pressed(KEY_LSHIFT) || inp_key_pressed(KEY_RSHIFT);
-}
-
 int ui_do_value_selector(const void *id, const RECT *r, const char *label, int current, int min, int max, float scale)
 {
 	bool inside = ui_mouse_inside(r);

@@ -20,9 +20,19 @@ bool editor_keyboard_taken()
 	return editor.file_dialog_open || editor_edit_box_focused();
 }
 
+bool shift_held()
+{
+	return inp_key_pressed(KEY_LSHIFT) || inp_key_pressed(KEY_RSHIFT);
+}
+
+bool ctrl_held()
+{
+	return inp_key_pressed(KEY_LCTRL) || inp_key_pressed(KEY_RCTRL);
+}
+
 bool ctrl_pressed(int key)
 {
-	return (inp_key_pressed(KEY_LCTRL) || inp_key_pressed(KEY_RCTRL)) && inp_key_down(key);
+	return ctrl_held() && inp_key_down(key);
 }
 
 /* a shortcut key, ignored while typing */
@@ -449,6 +459,8 @@ static void editor_render()
 	{
 		render_menubar(menubar);
 		render_modebar(modebar);
+		if(editor.envelope_panel_size > 0)
+			render_envelopeeditor(envelope_editor);
 	}
 
 	if(editor.file_dialog_open)
@@ -485,6 +497,23 @@ static void editor_render()
 	}
 }
 
+void editor_world_pointer(float x, float y, float *wx, float *wy)
+{
+	*wx = 0;
+	*wy = 0;
+	LAYERGROUP *g = editor.get_selected_group();
+	if(!g)
+		return;
+	RECT *screen = ui_screen();
+	float p[4];
+	group_mapping(g, p);
+	float ww = p[2] - p[0], wh = p[3] - p[1];
+	*wx = p[0] + (x / screen->w) * ww;
+	*wy = p[1] + (y / screen->h) * wh;
+	editor.mouse_world_dx = editor.mouse_dx * ww / screen->w;
+	editor.mouse_world_dy = editor.mouse_dy * wh / screen->h;
+}
+
 void editor_init()
 {
 	checker_texture = gfx_load_texture("editor/checker.png", -1, 0);
@@ -517,17 +546,8 @@ void editor_update_and_render()
 	mouse_x = mouse_x < 0 ? 0 : mouse_x > screen->w ? screen->w : mouse_x;
 	mouse_y = mouse_y < 0 ? 0 : mouse_y > screen->h ? screen->h : mouse_y;
 
-	float wx = 0, wy = 0;
-	if(LAYERGROUP *g = editor.get_selected_group())
-	{
-		float p[4];
-		group_mapping(g, p);
-		float ww = p[2] - p[0], wh = p[3] - p[1];
-		wx = p[0] + (mouse_x / screen->w) * ww;
-		wy = p[1] + (mouse_y / screen->h) * wh;
-		editor.mouse_world_dx = editor.mouse_dx * ww / screen->w;
-		editor.mouse_world_dy = editor.mouse_dy * wh / screen->h;
-	}
+	float wx, wy;
+	editor_world_pointer(mouse_x, mouse_y, &wx, &wy);
 	int buttons = 0;
 	if(inp_key_pressed(KEY_MOUSE_1))
 		buttons |= 1;

@@ -1,34 +1,25 @@
 /* The editor's layers on screen, drawn from a map it saved and read back:
  * tile layers with their image's texture, quads with the map's envelopes,
  * and the selection a tool draws. */
-#include "editor_test.h"
+#include "editor_ui.h"
 #include "game/client/picture.h"
 
 namespace {
 
 const int BG[3] = {50, 60, 90};
 
-class EditorRender : public ::testing::Test
+class EditorRender : public EditorUi
 {
 protected:
 	void SetUp() override
 	{
-		REQUIRE_XVFB();
-		editor_test_setup();
-		ASSERT_EQ(gfx_init(), 0);
-		window = true;
+		EditorUi::SetUp();
+		if(HasFatalFailure() || IsSkipped())
+			return;
 		gfx_mapscreen(0, 0, 800, 600);
 		gfx_clear(BG[0] / 255.0f, BG[1] / 255.0f, BG[2] / 255.0f);
 		gfx_blend_normal();
 	}
-	void TearDown() override
-	{
-		/* the map's textures go before the device does */
-		editor.reset(false);
-		if(window)
-			gfx_shutdown();
-	}
-	bool window = false;
 };
 
 bool is(const unsigned char *p, int r, int g, int b)
