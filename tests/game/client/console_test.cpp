@@ -1,13 +1,17 @@
 /* The console component: what it lets through, the slide and its
  * reversal, history browsing, Tab completion and the help row, the cut of
  * long lines, the remote console's login that keeps no password, and lines
- * logged on another thread reaching the backlog on the main thread. */
+ * logged on another thread reaching the backlog on the main thread. Then
+ * the real client in a window against the real server, driven by keys. */
 #include "gameclient_fixture.h"
+#include "picture.h"
 
 #include <engine/sysmsg.h>
+#include <support/serverproc.h>
 #include <game/client/components/console.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -320,4 +324,200 @@ TEST_F(ConsoleTest, LinesLoggedOnAnotherThreadWaitForTheMainThread)
 	ASSERT_GE(lines.size(), 2u);
 	EXPECT_NE(lines[lines.size() - 2].find("[worker]: waited"), std::string::npos);
 	EXPECT_NE(lines.back().find("[main]: after"), std::string::npos);
+}
+
+/* ---- as a player meets it ---- */
+
+namespace {
+
+bool xdo(const std::string &args)
+{
+	std::string cmd = "xdotool " + args + " >/dev/null 2>&1";
+	return system(cmd.c_str()) == 0;
+}
+
+void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+const char *const RCON_PASSWORD = "moxkeeper42";
+
+/* share of the panel's pixels for which the test holds */
+template<typename TEST>
+float panel_share(const PICTURE &pic, TEST test)
+{
+	/* right of the backlog's text, above the input row of a 640x480 window */
+	const int x0 = 400, y0 = 20, x1 = 620, y1 = 220;
+	return pic.count(x0, y0, x1, y1, test) / float((x1 - x0) * (y1 - y0));
+}
+
+bool reddish(const unsigned char *p) { return p[0] > p[1] + 12 && p[0] > p[2] + 12; }
+bool dark_grey(const unsigned char *p)
+{
+	return abs(p[0] - p[1]) < 10 && abs(p[1] - p[2]) < 10 && p[0] > 10 && p[0] < 140;
+}
+
+} // namespace
+
+/* The real client in a window under Xvfb against the real server with a
+   remote-console password, driven by keys through xdotool: F2 opens the
+   remote console, the typed password logs in, commands run on the server
+   and come back from the history with Up; F1 shows the local console,
+   where a line runs the client's own command. The password shows nowhere:
+   not in the history, not in a log, not in a file the client wrote. */
+TEST(ConsolePlayer, RemoteLoginRunsServerCommandsAndThePasswordStaysSecret)
+{
+	REQUIRE_XVFB();
+	if(system("command -v xdotool >/dev/null 2>&1") != 0)
+		GTEST_SKIP() << "xdotool is not installed";
+	const std::string savedir = client_test_setup(client_test_name().c_str());
+	alarm(280);
+
+	SERVER_PROCESS server;
+	ASSERT_TRUE(server.start(SERVER_PROCESS::server_binary(), {std::string("sv_rcon_password ") + RCON_PASSWORD}));
+
+	setenv("SDL_VIDEO_WINDOW_POS", "0,0", 1);
+	/* the window system's own leaks would fail the client's exit under the
+	   leak check, as for the window tests in this process */
+	setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+	SERVER_PROCESS client;
+	ASSERT_TRUE(client.start((std::string(PELLUMBRA_BINARY_DIR) + "/pellumbra").c_str(),
+		{"gfx_screen_width 640", "gfx_screen_height 480", "gfx_fullscreen 0", "gfx_vsync 0", "snd_enable 0",
+			"cl_show_welcome 0", "player_name consoler", "connect 127.0.0.1:" + std::to_string(server.port())},
+		0, false));
+	ASSERT_GE(server.wait_line("join player='0:consoler'", 60000), 0) << "the client never joined";
+	xdo("mousemove 320 240");
+
+	auto shot = [&](const char *name) {
+		PICTURE pic;
+		EXPECT_TRUE(picture_read_xwd(XVFB::screen_file(), &pic));
+		if(pic.valid())
+			image_png_write((savedir + "/" + name + ".png").c_str(), pic.img.width, pic.img.height, pic.img.data);
+		return pic;
+	};
+	/* a frame showing what the test waits for, or the last one after the
+	   time-out; a loaded machine may draw a frame a second */
+	auto wait_shot = [&](const char *name, auto holds, int timeout_ms) {
+		for(int waited = 0;; waited += 250)
+		{
+			PICTURE pic = shot(name);
+			if((pic.valid() && holds(pic)) || waited >= timeout_ms)
+				return holds(pic);
+			sleep_ms(250);
+		}
+	};
+	auto remote_shown = [](const PICTURE &pic) { return pic.valid() && panel_share(pic, reddish) > 0.6f; };
+	auto local_shown = [](const PICTURE &pic) { return pic.valid() && panel_share(pic, dark_grey) > 0.6f; };
+
+	/* F2: the remote console over the game, asking for the password */
+	bool opened = false;
+	for(int attempt = 0; attempt < 3 && !opened; attempt++)
+	{
+		xdo("key F2");
+		opened = wait_shot("remote_console", remote_shown, 8000);
+	}
+	ASSERT_TRUE(opened) << "see remote_console.png";
+
+	/* the password as stars; Return logs in */
+	xdo(std::string("type --delay 80 ") + RCON_PASSWORD);
+	sleep_ms(1500);
+	shot("password_typed");
+	xdo("key Return");
+	EXPECT_GE(server.wait_line("cid=0 authed", 15000), 0) << "the typed password did not log in";
+	sleep_ms(500);
+
+	/* a command runs on the server, whose answer comes back */
+	xdo("type --delay 80 'echo console_marker'");
+	sleep_ms(1000);
+	xdo("key Return");
+	EXPECT_GE(server.wait_line("rcon='echo console_marker'", 15000), 0) << "the command did not reach the server";
+	wait_shot("remote_logged_in", remote_shown, 4000);
+
+	/* Up recalls the command, never the password: Up twice stays on it */
+	const char *recalls[] = {"Up", "Up Up"};
+	for(int i = 0; i < 2; i++)
+	{
+		xdo(std::string("key --delay 300 ") + recalls[i]);
+		sleep_ms(800);
+		xdo("key Return");
+		const int want = i + 2;
+		for(int waited = 0; waited < 15000 && server.count_lines("rcon='echo console_marker'") < want; waited += 100)
+			sleep_ms(100);
+		EXPECT_EQ(server.count_lines("rcon='echo console_marker'"), want) << "Up after " << recalls[i];
+	}
+	EXPECT_EQ(server.count_lines("rcon='"), 3) << "the history held something besides the command";
+
+	/* F1 shows the local console in the same panel; its line runs on the
+	   client, whose chat the server logs */
+	bool local = false;
+	for(int attempt = 0; attempt < 3 && !local; attempt++)
+	{
+		xdo("key F1");
+		local = wait_shot("local_console", local_shown, 8000);
+	}
+	EXPECT_TRUE(local) << "see local_console.png";
+
+	/* Tab puts the first match in the line and marks it in yellow on the
+	   completion row below the input */
+	xdo("type --delay 80 ech");
+	sleep_ms(800);
+	xdo("key Tab");
+	EXPECT_TRUE(wait_shot("completion",
+		[](const PICTURE &pic) {
+			return pic.valid() && pic.count(0, 262, 320, 284, [](const unsigned char *p) {
+				return p[0] > 170 && p[1] > 120 && p[2] < 70;
+			}) > 40;
+		},
+		8000))
+		<< "see completion.png";
+	xdo("key --delay 100 BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace "
+	    "BackSpace BackSpace BackSpace");
+	sleep_ms(500);
+	xdo("type --delay 80 'say from_the_local_console'");
+	sleep_ms(1000);
+	xdo("key Return");
+	EXPECT_GE(server.wait_line("consoler: from_the_local_console", 15000), 0) << "the local line did not run";
+	EXPECT_EQ(server.count_lines("rcon='say"), 0) << "the local line went to the server's console";
+
+	/* Escape closes the panel; the local console's quit writes the settings */
+	xdo("key Escape");
+	EXPECT_TRUE(wait_shot("closed", [&](const PICTURE &pic) { return pic.valid() && !local_shown(pic); }, 8000))
+		<< "see closed.png";
+	xdo("key F1");
+	wait_shot("local_again", local_shown, 8000);
+	xdo("type --delay 80 quit");
+	sleep_ms(1000);
+	xdo("key Return");
+	EXPECT_EQ(client.wait_exit(30000), 0) << "the client did not quit";
+	client.stop();
+
+	/* the password in no log line and no file the client wrote */
+	for(const std::string &line : client.lines())
+		EXPECT_EQ(line.find(RCON_PASSWORD), std::string::npos) << line;
+	for(const std::string &line : server.lines())
+	{
+		if(line.find("rcon") == std::string::npos)
+			continue;
+		EXPECT_EQ(line.find(RCON_PASSWORD), std::string::npos) << line;
+	}
+	static std::vector<std::string> files;
+	files.clear();
+	nftw(
+		client.dir(),
+		[](const char *path, const struct stat *, int kind, FTW *) {
+			if(kind == FTW_F)
+				files.push_back(path);
+			return 0;
+		},
+		16, FTW_PHYS);
+	int settings = 0;
+	for(const std::string &path : files)
+	{
+		settings += path.find("settings.cfg") != std::string::npos;
+		std::vector<unsigned char> bytes = read_whole_file(path.c_str());
+		EXPECT_EQ(std::string(bytes.begin(), bytes.end()).find(RCON_PASSWORD), std::string::npos) << path;
+	}
+	EXPECT_EQ(settings, 1) << "settings.cfg was not written";
+
+	server.stop();
+	EXPECT_EQ(client.count_lines("runtime error"), 0);
+	EXPECT_EQ(client.count_lines("ERROR: AddressSanitizer"), 0);
 }
