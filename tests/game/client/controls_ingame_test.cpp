@@ -112,39 +112,52 @@ TEST(ControlsInGame, BoundKeysAndTheMouseSteerTheMoxOnTheServer)
 	EXPECT_TRUE(bot.run_until([&] { return me()->player_state == PLAYERSTATE_PLAYING; }, 5000));
 
 	/* a held walks left, d held walks right: first towards the far side
-	   of the field, then back. The snapshots show the direction at once,
-	   the walk itself some seconds later under the software renderer */
+	   of the field, then back. The server sends a walking mox's core only
+	   when the clients' extrapolation of it goes wrong, so the place is the
+	   item run forward to the snapshot's tick, as a client sees it */
+	ASSERT_TRUE(bot.load_collision());
+	auto now = [&] {
+		CHARACTER_CORE core;
+		if(!bot.predict(local, &core))
+			core.read(me());
+		return core;
+	};
+	auto x_now = [&] { return (int)now().pos.x; };
 	const bool on_left = me()->x < 12 * 32;
 	const char *keys[2] = {on_left ? "d" : "a", on_left ? "a" : "d"};
 	for(int leg = 0; leg < 2; leg++)
 	{
 		const int dir = (leg == 0) == on_left ? 1 : -1;
-		const int from = me()->x;
+		const int from = x_now();
 		ASSERT_TRUE(xdo(std::string("keydown ") + keys[leg]));
-		EXPECT_TRUE(bot.run_until([&] { return (me()->x - from) * dir > 64 && me()->direction == dir; }, 10000))
-			<< "no walk with " << keys[leg] << ": from " << from << " to " << me()->x << ", direction " << me()->direction;
+		const int64_t pressed = time_get();
+		EXPECT_TRUE(bot.run_until([&] { return (x_now() - from) * dir > 64 && me()->direction == dir; }, 10000))
+			<< "no walk with " << keys[leg] << ": from " << from << " to " << x_now() << ", direction " << me()->direction;
+		/* the walk follows the key at once (two seconds allow a slow frame), not after the server's
+		   three-second renewal of the core */
+		EXPECT_LT((time_get() - pressed) * 1000 / time_freq(), 2000) << "the walk came late";
 		ASSERT_TRUE(xdo(std::string("keyup ") + keys[leg]));
 		EXPECT_TRUE(bot.run_until([&] { return me()->direction == 0; }, 10000));
 	}
 
 	/* space jumps */
 	bot.run_for(500);
-	const int y0 = me()->y;
+	const float y0 = now().pos.y;
 	ASSERT_TRUE(xdo("keydown space"));
 	bot.run_for(300);
 	ASSERT_TRUE(xdo("keyup space"));
-	EXPECT_TRUE(bot.run_until([&] { return me()->y < y0 - 32; }, 10000)) << "no jump";
-	EXPECT_TRUE(bot.run_until([&] { return me()->vel_y == 0 && me()->y == y0; }, 4000));
+	EXPECT_TRUE(bot.run_until([&] { return now().pos.y < y0 - 32; }, 10000)) << "no jump";
+	EXPECT_TRUE(bot.run_until([&] { return now().vel.y == 0 && now().pos.y == y0; }, 4000));
 
 	/* the right button hooks: up and to the right, into the ceiling */
 	ASSERT_TRUE(xdo("mousemove_relative -- 120 -200"));
 	bot.run_for(200);
 	ASSERT_TRUE(xdo("mousedown 3"));
-	EXPECT_TRUE(bot.run_until([&] { return me()->hook_state == HOOK_STATE_FLYING || me()->hook_state == HOOK_STATE_GRABBED; },
+	EXPECT_TRUE(bot.run_until([&] { return now().hook_state == HOOK_STATE_FLYING || now().hook_state == HOOK_STATE_GRABBED; },
 		10000))
 		<< "no hook";
 	ASSERT_TRUE(xdo("mouseup 3"));
-	EXPECT_TRUE(bot.run_until([&] { return me()->hook_state <= HOOK_STATE_IDLE && me()->vel_y == 0; }, 5000));
+	EXPECT_TRUE(bot.run_until([&] { return now().hook_state <= HOOK_STATE_IDLE && now().vel.y == 0; }, 5000));
 
 	/* 4 takes the grenade launcher; the left button fires it */
 	ASSERT_TRUE(xdo("keydown 4"));

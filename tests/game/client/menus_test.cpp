@@ -92,25 +92,49 @@ protected:
 	}
 
 	/* The menus move their pointer by relative motion and hold it in the
-	   window, while SDL puts the X pointer back to the window's centre
-	   after each motion: steps that stay on the X screen push it into the
-	   top-left corner, then walk it to (x, y). */
+	   window, while the client puts the X pointer back to the window's
+	   centre each frame: steps that stay on the X screen push it into the
+	   top-left corner, then walk it to (x, y). Each step waits until a
+	   frame has taken it, as frames come slowly on a loaded machine. */
 	void point_at(int x, int y)
 	{
+		xdotool("mousemove 400 300");
+		step_pointer(0, 0);
 		for(int i = 0; i < 6; i++)
-		{
-			xdotool("mousemove_relative -- -200 -200");
-			sleep_ms(40);
-		}
+			step_pointer(-200, -200);
 		while(x > 0 || y > 0)
 		{
 			int dx = x < 200 ? x : 200, dy = y < 200 ? y : 200;
-			xdotool("mousemove_relative -- " + std::to_string(dx) + " " + std::to_string(dy));
+			step_pointer(dx, dy);
 			x -= dx;
 			y -= dy;
-			sleep_ms(40);
 		}
-		sleep_ms(250);
+		sleep_ms(100);
+	}
+
+	void step_pointer(int dx, int dy)
+	{
+		if(dx || dy)
+			xdotool("mousemove_relative -- " + std::to_string(dx) + " " + std::to_string(dy));
+		for(int waited = 0; waited < 3000 && !pointer_at_centre(); waited += 10)
+			sleep_ms(10);
+	}
+
+	/* the 800x600 window sits at the screen's top-left */
+	static bool pointer_at_centre()
+	{
+		FILE *f = popen("xdotool getmouselocation --shell 2>/dev/null", "r");
+		if(!f)
+			return false;
+		int x = -1, y = -1;
+		char line[64];
+		while(fgets(line, sizeof(line), f))
+		{
+			sscanf(line, "X=%d", &x);
+			sscanf(line, "Y=%d", &y);
+		}
+		pclose(f);
+		return x == 400 && y == 300;
 	}
 
 	/* Quits through the Quit tab and its popup; settings.cfg as written */
