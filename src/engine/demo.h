@@ -14,9 +14,10 @@
  *            0-29 as is, 30: one more size byte, 31: two more, low byte first
  *
  * Every chunk payload is the data padded to a multiple of 4, int-packed and
- * Huffman-coded like network traffic. A delta applies to the demo's previous
- * snapshot; a keyframe (whole snapshot) comes at most every 251 ticks, which
- * is what seeking jumps to.
+ * Huffman-coded like network traffic; a message therefore plays back with
+ * its zero padding (2 bytes as 4), which its unpacker never reads. A delta
+ * applies to the demo's previous snapshot; a keyframe (whole snapshot) comes
+ * at most every 251 ticks, which is what seeking jumps to.
  */
 #ifndef ENGINE_DEMO_H
 #define ENGINE_DEMO_H

@@ -7,20 +7,35 @@
 #include <engine/packer.h>
 
 static HUFFMAN_STATE huffmanstate;
+static bool huffman_built = false;
 static FILE_HANDLE datalog_sent = nullptr;
 static FILE_HANDLE datalog_recv = nullptr;
 static NET_SECRET_FILTER secret_filter = nullptr;
 
-void netcommon_init() { huffman_init(&huffmanstate, freq_table); }
+void netcommon_init()
+{
+	huffman_init(&huffmanstate, freq_table);
+	huffman_built = true;
+}
+
+/* The codec is built on first use as well: an empty tree codes every stream
+   as one zero byte that reads back as nothing, which silently emptied the
+   chunks of a demo recorded where no engine start-up ran. */
+static const HUFFMAN_STATE *codec()
+{
+	if(!huffman_built)
+		netcommon_init();
+	return &huffmanstate;
+}
 
 int netcommon_compress(const void *data, int data_size, void *output, int output_size)
 {
-	return huffman_compress(&huffmanstate, data, data_size, output, output_size);
+	return huffman_compress(codec(), data, data_size, output, output_size);
 }
 
 int netcommon_decompress(const void *data, int data_size, void *output, int output_size)
 {
-	return huffman_decompress(&huffmanstate, data, data_size, output, output_size);
+	return huffman_decompress(codec(), data, data_size, output, output_size);
 }
 
 /* ---- debug dumps ---- */
@@ -102,7 +117,7 @@ static int build_datagram(int flags, int ack, int num_chunks, const unsigned cha
 {
 	int compressed = -1;
 	if(size > 0)
-		compressed = huffman_compress(&huffmanstate, payload, size, &out[NET_PACKETHEADERSIZE], NET_MAX_PACKETSIZE - 4);
+		compressed = huffman_compress(codec(), payload, size, &out[NET_PACKETHEADERSIZE], NET_MAX_PACKETSIZE - 4);
 	if(compressed > 0 && compressed < size)
 	{
 		flags |= NET_PACKETFLAG_COMPRESSION;
@@ -214,7 +229,7 @@ int unpack_packet(const unsigned char *buffer, int size, NET_PACKET *packet, con
 	}
 	else if(packet->flags & NET_PACKETFLAG_COMPRESSION)
 	{
-		packet->data_size = huffman_decompress(&huffmanstate, &buffer[NET_PACKETHEADERSIZE], packet->data_size,
+		packet->data_size = huffman_decompress(codec(), &buffer[NET_PACKETHEADERSIZE], packet->data_size,
 			packet->chunk_data, sizeof(packet->chunk_data));
 		if(packet->data_size < 0)
 			error = "error during packet decoding";

@@ -1,6 +1,7 @@
 #include <engine/demo.h>
 #include <engine/engine.h>
 #include <engine/network.h>
+#include <engine/packer.h>
 #include <engine/snapshot.h>
 #include <gtest/gtest.h>
 
@@ -142,6 +143,57 @@ TEST_F(DemoTest, RoundTripDeliversEverySnapshotAndMessageInItsTick)
 		EXPECT_EQ(bytes, expected_snap[t]) << "tick " << t;
 	}
 	EXPECT_EQ(delivered.messages, expected_msgs);
+}
+
+// A message chunk holds the message padded with zeros to whole ints, so it
+// plays back at the next multiple of 4, its own bytes first; the padding
+// reads as nothing more to a message's unpacker.
+TEST_F(DemoTest, MessagesOfEverySizeRoundTrip)
+{
+	const int sizes[] = {0, 1, 2, 3, 4, 5, 7, 8, 29, 30, 255, 256, 1023};
+	std::vector<std::string> recorded;
+	ASSERT_EQ(demorec_record_start("demos/sizes.demo", "v", "dm1", 0, "client"), 0);
+	std::string snap = make_snapshot(0);
+	demorec_record_snapshot(10, snap.data(), (int)snap.size());
+	for(int size : sizes)
+	{
+		std::string msg;
+		for(int i = 0; i < size; i++)
+			msg += (char)(size * 7 + i * 13 + 1);
+		demorec_record_message(msg.data(), size);
+		recorded.push_back(msg);
+	}
+	// a game message as packed for the network: id 5, one int, two bytes
+	msg_pack_start(5, MSGFLAG_VITAL);
+	msg_pack_int(21);
+	msg_pack_end();
+	ASSERT_EQ(msg_get_info()->size, 2);
+	demorec_record_message(msg_get_info()->data, msg_get_info()->size);
+	demorec_record_snapshot(11, snap.data(), (int)snap.size());
+	ASSERT_EQ(demorec_record_stop(), 0);
+
+	ASSERT_EQ(demorec_playback_load("demos/sizes.demo"), 0);
+	while(!demorec_playback_info()->paused && demorec_playback_nextframe())
+	{
+	}
+	ASSERT_EQ(delivered.messages.size(), recorded.size() + 1);
+	for(size_t i = 0; i < recorded.size(); i++)
+	{
+		const std::string &got = delivered.messages[i].second;
+		const std::string &want = recorded[i];
+		EXPECT_EQ(delivered.messages[i].first, 10);
+		ASSERT_EQ(got.size(), (want.size() + 3) & ~(size_t)3) << "message of " << want.size() << " bytes";
+		EXPECT_EQ(got.substr(0, want.size()), want) << "message of " << want.size() << " bytes";
+		EXPECT_EQ(got.substr(want.size()), std::string(got.size() - want.size(), '\0'));
+	}
+	const std::string &game = delivered.messages.back().second;
+	int sys = -1;
+	EXPECT_EQ(msg_unpack_start(game.data(), (int)game.size(), &sys), 5);
+	EXPECT_EQ(sys, 0);
+	EXPECT_EQ(msg_unpack_int(), 21);
+	EXPECT_FALSE(msg_unpack_error());
+	ASSERT_EQ(delivered.snapshots.size(), 2u);
+	EXPECT_EQ(delivered.snapshots[1].second, snap);
 }
 
 TEST_F(DemoTest, TickMarkersAndKeyframeInterval)

@@ -8,6 +8,7 @@
 #include <game/client/components/particles.h>
 #include <game/client/components/skins.h>
 #include <engine/demo.h>
+#include <engine/packer.h>
 #include <engine/snapshot.h>
 
 #include <set>
@@ -308,6 +309,13 @@ TEST_F(GameClientTest, PredictedSoundsAreRecordedIntoTheDemoAndPlayed)
 	{
 	}
 	demorec_playback_stop();
-	/* the sound as one message of the demo */
-	EXPECT_EQ(demo_messages.size(), 1u);
+	/* the sound as one message of the demo, whole: this fixture runs no
+	   engine start-up, so the codec builds itself for the recorder */
+	ASSERT_EQ(demo_messages.size(), 1u);
+	const std::string &m = demo_messages[0];
+	int sys = -1;
+	EXPECT_EQ(msg_unpack_start(m.data(), (int)m.size(), &sys), NETMSGTYPE_SV_SOUNDGLOBAL);
+	EXPECT_EQ(sys, 0);
+	EXPECT_EQ(msg_unpack_int(), SOUND_PLAYER_JUMP);
+	EXPECT_FALSE(msg_unpack_error());
 }
