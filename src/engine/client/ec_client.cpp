@@ -153,6 +153,13 @@ void client_connect(const char *address)
 	clc.server_address = addr;
 	clc.has_server_address = 1;
 	clc.rcon_authed = 0;
+	/* the menus' address box names the server being joined, wherever the
+	   connect came from: their connecting popup shows it and "Try again"
+	   after a password error joins it again. Set here rather than by the
+	   command, since a connect given on the command line is queued before
+	   settings.cfg restores the saved box */
+	if(address != config.ui_server_address)
+		str_copy(config.ui_server_address, address, sizeof(config.ui_server_address));
 	netclient_connect(cls.net, &clc.server_address);
 	client_set_state(CLIENTSTATE_CONNECTING);
 

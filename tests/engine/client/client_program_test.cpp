@@ -73,3 +73,20 @@ TEST(ClientProgram, ClosingTheWindowQuitsTheNormalWay)
 	EXPECT_NE(client.settings().find("player_name \"closing player\""), std::string::npos);
 	EXPECT_EQ(client.settings().find("password"), std::string::npos);
 }
+
+/* A connect on the command line runs before settings.cfg: the address box
+ * still ends up naming the server joined, and is saved as such. */
+TEST(ClientProgram, ACommandLineConnectFillsTheAddressBoxOverTheSavedOne)
+{
+	REQUIRE_XVFB();
+	SERVER_PROCESS server;
+	ASSERT_TRUE(server.start(SERVER_PROCESS::server_binary(), {"sv_map dm1"}));
+	CLIENT_PROGRAM client;
+	ASSERT_TRUE(client.write_file(".pellumbra/settings.cfg", std::string("ui_server_address \"saved.invalid:8303\"\n")));
+	const std::string address = "127.0.0.1:" + std::to_string(server.port());
+	ASSERT_TRUE(client.start({"cl_version_server version.invalid", "connect " + address}));
+	EXPECT_GE(server.wait_line("player has entered the game", 60000), 0);
+	kill(client.pid(), SIGTERM);
+	EXPECT_EQ(client.wait_exit(10000), 0);
+	EXPECT_NE(client.settings().find("ui_server_address \"" + address + "\""), std::string::npos) << client.settings();
+}

@@ -77,15 +77,26 @@ TEST_F(ClientHarness, DisconnectReasonsReachTheClient)
 	ASSERT_TRUE(server.start(SERVER_PROCESS::server_binary(), {"sv_map dm1", "password door"}));
 
 	/* a wrong password: the server's reason ends the connection */
+	str_copy(config.ui_server_address, "box.invalid:8303", sizeof(config.ui_server_address));
 	exec("password wrong");
 	exec("connect 127.0.0.1:" + std::to_string(server.port()));
 	ASSERT_TRUE(frames_until([] { return client_test_logged("offline error="); }, 10000));
 	EXPECT_EQ(client_state(), CLIENTSTATE_OFFLINE);
 	EXPECT_NE(std::string(client_error_string()).find("password"), std::string::npos) << client_error_string();
 
-	/* a server that goes away times the connection out */
+	/* the password popup's "Try again" (Enter) joins the server the
+	   console named, not what the address box held before */
 	exec("password door");
-	exec("connect 127.0.0.1:" + std::to_string(server.port()));
+	frames_for(200);
+	for(int type : {SDL_KEYDOWN, SDL_KEYUP})
+	{
+		SDL_Event key = {};
+		key.type = type;
+		key.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+		key.key.keysym.sym = SDLK_RETURN;
+		key.key.keysym.unicode = type == SDL_KEYDOWN ? 13 : 0;
+		SDL_PushEvent(&key);
+	}
 	ASSERT_TRUE(frames_until([] { return client_state() == CLIENTSTATE_ONLINE; }, 15000));
 	client_test_log().clear();
 	server.stop();
@@ -127,6 +138,7 @@ TEST_F(ClientHarness, ConsoleCommandsOffline)
 	for(const CASE &c : cases)
 	{
 		client_test_log().clear();
+		str_copy(config.ui_server_address, "box.invalid:8303", sizeof(config.ui_server_address));
 		exec(std::string("connect ") + c.address);
 		EXPECT_EQ(client_state(), CLIENTSTATE_OFFLINE) << "not before the next frame: " << c.address;
 		client_frame();
@@ -139,11 +151,14 @@ TEST_F(ClientHarness, ConsoleCommandsOffline)
 			EXPECT_EQ(client_state(), CLIENTSTATE_CONNECTING) << c.address;
 			EXPECT_EQ(clc.server_address.port, c.port) << c.address;
 			EXPECT_EQ(clc.server_address.ip[0], 127) << c.address;
+			/* the menus' address box holds the server being joined */
+			EXPECT_STREQ(config.ui_server_address, c.address);
 		}
 		else
 		{
 			EXPECT_EQ(client_state(), CLIENTSTATE_OFFLINE) << c.address;
 			EXPECT_FALSE(clc.has_server_address) << c.address;
+			EXPECT_STREQ(config.ui_server_address, "box.invalid:8303") << "a refused address stays out of the box";
 		}
 		exec("disconnect");
 	}
