@@ -340,19 +340,29 @@ void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms
 
 const char *const RCON_PASSWORD = "moxkeeper42";
 
-/* share of the panel's pixels for which the test holds */
-template<typename TEST>
-float panel_share(const PICTURE &pic, TEST test)
+/* The panel of a 640x480 window, fully open: its bar's yellow stripes
+   across rows 281 to 287, and above them the tint of the shown console,
+   dark red for the remote one and grey for the local one. */
+bool panel_open(const PICTURE &pic)
 {
-	/* right of the backlog's text, above the input row of a 640x480 window */
-	const int x0 = 400, y0 = 20, x1 = 620, y1 = 220;
-	return pic.count(x0, y0, x1, y1, test) / float((x1 - x0) * (y1 - y0));
+	if(!pic.valid())
+		return false;
+	const vec3 bar = picture_mean(pic, 0, 281, 640, 287);
+	return bar.z < 70 && bar.x > bar.z + 35;
 }
-
-bool reddish(const unsigned char *p) { return p[0] > p[1] + 12 && p[0] > p[2] + 12; }
-bool dark_grey(const unsigned char *p)
+bool remote_shown(const PICTURE &pic)
 {
-	return abs(p[0] - p[1]) < 10 && abs(p[1] - p[2]) < 10 && p[0] > 10 && p[0] < 140;
+	if(!panel_open(pic))
+		return false;
+	const vec3 tint = picture_mean(pic, 0, 20, 640, 250);
+	return tint.x > tint.y + 20 && tint.x > tint.z + 20;
+}
+bool local_shown(const PICTURE &pic)
+{
+	if(!panel_open(pic))
+		return false;
+	const vec3 tint = picture_mean(pic, 0, 20, 640, 250);
+	return fabsf(tint.x - tint.y) < 8 && fabsf(tint.y - tint.z) < 8;
 }
 
 } // namespace
@@ -394,7 +404,9 @@ TEST(ConsolePlayer, RemoteLoginRunsServerCommandsAndThePasswordStaysSecret)
 		return pic;
 	};
 	/* a frame showing what the test waits for, or the last one after the
-	   time-out; a loaded machine may draw a frame a second */
+	   time-out. A toggle is never pressed again: on a loaded machine the
+	   first press may only show seconds later, and a second one would
+	   close the panel again */
 	auto wait_shot = [&](const char *name, auto holds, int timeout_ms) {
 		for(int waited = 0;; waited += 250)
 		{
@@ -404,32 +416,26 @@ TEST(ConsolePlayer, RemoteLoginRunsServerCommandsAndThePasswordStaysSecret)
 			sleep_ms(250);
 		}
 	};
-	auto remote_shown = [](const PICTURE &pic) { return pic.valid() && panel_share(pic, reddish) > 0.6f; };
-	auto local_shown = [](const PICTURE &pic) { return pic.valid() && panel_share(pic, dark_grey) > 0.6f; };
 
 	/* F2: the remote console over the game, asking for the password */
-	bool opened = false;
-	for(int attempt = 0; attempt < 3 && !opened; attempt++)
-	{
-		xdo("key F2");
-		opened = wait_shot("remote_console", remote_shown, 8000);
-	}
-	ASSERT_TRUE(opened) << "see remote_console.png";
+	xdo("key F2");
+	ASSERT_TRUE(wait_shot("remote_console", remote_shown, 30000)) << "see remote_console.png";
 
 	/* the password as stars; Return logs in */
-	xdo(std::string("type --delay 80 ") + RCON_PASSWORD);
+	xdo(std::string("type --delay 150 ") + RCON_PASSWORD);
 	sleep_ms(1500);
 	shot("password_typed");
 	xdo("key Return");
 	EXPECT_GE(server.wait_line("cid=0 authed", 15000), 0) << "the typed password did not log in";
 	sleep_ms(500);
 
-	/* a command runs on the server, whose answer comes back */
-	xdo("type --delay 80 'echo console_marker'");
+	/* a command runs on the server, whose answer comes back; a frame
+	   takes at most 32 input events, so the typing is slow */
+	xdo("type --delay 150 'echo console_marker'");
 	sleep_ms(1000);
 	xdo("key Return");
 	EXPECT_GE(server.wait_line("rcon='echo console_marker'", 15000), 0) << "the command did not reach the server";
-	wait_shot("remote_logged_in", remote_shown, 4000);
+	EXPECT_TRUE(wait_shot("remote_logged_in", remote_shown, 30000)) << "see remote_logged_in.png";
 
 	/* Up recalls the command, never the password: Up twice stays on it */
 	const char *recalls[] = {"Up", "Up Up"};
@@ -447,31 +453,26 @@ TEST(ConsolePlayer, RemoteLoginRunsServerCommandsAndThePasswordStaysSecret)
 
 	/* F1 shows the local console in the same panel; its line runs on the
 	   client, whose chat the server logs */
-	bool local = false;
-	for(int attempt = 0; attempt < 3 && !local; attempt++)
-	{
-		xdo("key F1");
-		local = wait_shot("local_console", local_shown, 8000);
-	}
-	EXPECT_TRUE(local) << "see local_console.png";
+	xdo("key F1");
+	EXPECT_TRUE(wait_shot("local_console", local_shown, 30000)) << "see local_console.png";
 
 	/* Tab puts the first match in the line and marks it in yellow on the
 	   completion row below the input */
-	xdo("type --delay 80 ech");
+	xdo("type --delay 150 ech");
 	sleep_ms(800);
 	xdo("key Tab");
 	EXPECT_TRUE(wait_shot("completion",
 		[](const PICTURE &pic) {
-			return pic.valid() && pic.count(0, 262, 320, 284, [](const unsigned char *p) {
+			return pic.valid() && pic.count(0, 264, 320, 279, [](const unsigned char *p) {
 				return p[0] > 170 && p[1] > 120 && p[2] < 70;
 			}) > 40;
 		},
-		8000))
+		30000))
 		<< "see completion.png";
 	xdo("key --delay 100 BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace "
 	    "BackSpace BackSpace BackSpace");
 	sleep_ms(500);
-	xdo("type --delay 80 'say from_the_local_console'");
+	xdo("type --delay 150 'say from_the_local_console'");
 	sleep_ms(1000);
 	xdo("key Return");
 	EXPECT_GE(server.wait_line("consoler: from_the_local_console", 15000), 0) << "the local line did not run";
@@ -479,11 +480,11 @@ TEST(ConsolePlayer, RemoteLoginRunsServerCommandsAndThePasswordStaysSecret)
 
 	/* Escape closes the panel; the local console's quit writes the settings */
 	xdo("key Escape");
-	EXPECT_TRUE(wait_shot("closed", [&](const PICTURE &pic) { return pic.valid() && !local_shown(pic); }, 8000))
+	EXPECT_TRUE(wait_shot("closed", [&](const PICTURE &pic) { return pic.valid() && !panel_open(pic); }, 30000))
 		<< "see closed.png";
 	xdo("key F1");
-	wait_shot("local_again", local_shown, 8000);
-	xdo("type --delay 80 quit");
+	EXPECT_TRUE(wait_shot("local_again", local_shown, 30000)) << "see local_again.png";
+	xdo("type --delay 150 quit");
 	sleep_ms(1000);
 	xdo("key Return");
 	EXPECT_EQ(client.wait_exit(30000), 0) << "the client did not quit";
