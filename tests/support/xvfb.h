@@ -118,4 +118,12 @@ private:
 	std::string fbdir_;
 };
 
+/* Keys and the pointer for the window with the focus: one xdotool command
+   line (its words as xdotool takes them); false when it failed. */
+inline bool xdo(const std::string &args)
+{
+	std::string cmd = "xdotool " + args + " >/dev/null 2>&1";
+	return system(cmd.c_str()) == 0;
+}
+
 #endif

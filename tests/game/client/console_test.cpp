@@ -330,12 +330,6 @@ TEST_F(ConsoleTest, LinesLoggedOnAnotherThreadWaitForTheMainThread)
 
 namespace {
 
-bool xdo(const std::string &args)
-{
-	std::string cmd = "xdotool " + args + " >/dev/null 2>&1";
-	return system(cmd.c_str()) == 0;
-}
-
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 const char *const RCON_PASSWORD = "moxkeeper42";

@@ -39,12 +39,6 @@ const char *FIELD[] = {
 	"########################",
 };
 
-bool xdo(const std::string &args)
-{
-	std::string cmd = "xdotool " + args + " >/dev/null 2>&1";
-	return system(cmd.c_str()) == 0;
-}
-
 std::vector<short> read_samples(const std::string &path, size_t from_byte)
 {
 	std::vector<unsigned char> bytes = read_whole_file(path.c_str());

@@ -7,6 +7,7 @@
  * tiles under the view those positions give, and the bot's grenade in
  * flight. */
 #include "generated_map.h"
+#include "ingame_client.h"
 #include "picture.h"
 
 #include <game/client/render.h>
@@ -43,9 +44,6 @@ vec2 centroid(const PICTURE &pic, int w, int h, TEST test, int *count, int top =
 			}
 	return *count ? vec2((float)(sx / *count), (float)(sy / *count)) : vec2(0, 0);
 }
-
-bool magenta(const unsigned char *p) { return p[0] > 90 && p[2] > 90 && p[1] < 60 && abs(p[0] - p[2]) < 50; }
-bool orange(const unsigned char *p) { return p[0] > 180 && p[1] > 100 && p[1] < 200 && p[2] < 120 && p[0] - p[2] > 100; }
 
 /* the players' platforms high up, where the generated hills never reach */
 const char *ARENA[] = {
@@ -98,16 +96,8 @@ TEST(InGame, BothMoxesAndTheTilesWhereTheSnapshotsPutThem)
 	ASSERT_TRUE(bot.run_until([&] { return bot.local_id() >= 0 && bot.character(bot.local_id()); }, 10000));
 	ASSERT_TRUE(bot.load_collision());
 
-	/* the player: magenta body and feet */
-	const int magenta_color = (213 << 16) | (255 << 8);
 	SERVER_PROCESS client;
-	std::string connect = "connect 127.0.0.1:" + std::to_string(server.port());
-	setenv("SDL_VIDEO_WINDOW_POS", "0,0", 1);
-	ASSERT_TRUE(client.start((std::string(PELLUMBRA_BINARY_DIR) + "/pellumbra").c_str(),
-		{"gfx_screen_width 800", "gfx_screen_height 600", "gfx_fullscreen 0", "gfx_vsync 0", "snd_enable 0",
-			"player_name local", "player_use_custom_color 1", "player_color_body " + std::to_string(magenta_color),
-			"player_color_feet " + std::to_string(magenta_color), connect},
-		0, false));
+	ASSERT_TRUE(start_ingame_client(client, server.port()));
 
 	/* both in the game and standing still, as of the snapshot's tick */
 	int other = -1;

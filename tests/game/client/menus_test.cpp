@@ -22,12 +22,6 @@
 
 namespace {
 
-bool xdotool(const std::string &args)
-{
-	std::string cmd = "xdotool " + args + " >/dev/null 2>&1";
-	return system(cmd.c_str()) == 0;
-}
-
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 /* bright text pixels in a window region */
@@ -98,7 +92,7 @@ protected:
 	   frame has taken it, as frames come slowly on a loaded machine. */
 	void point_at(int x, int y)
 	{
-		xdotool("mousemove 400 300");
+		xdo("mousemove 400 300");
 		step_pointer(0, 0);
 		for(int i = 0; i < 6; i++)
 			step_pointer(-200, -200);
@@ -115,7 +109,7 @@ protected:
 	void step_pointer(int dx, int dy)
 	{
 		if(dx || dy)
-			xdotool("mousemove_relative -- " + std::to_string(dx) + " " + std::to_string(dy));
+			xdo("mousemove_relative -- " + std::to_string(dx) + " " + std::to_string(dy));
 		for(int waited = 0; waited < 3000 && !pointer_at_centre(); waited += 10)
 			sleep_ms(10);
 	}
@@ -143,7 +137,7 @@ protected:
 		/* the Quit tab at the right end of the menu bar */
 		click(745, 22);
 		expect_popup("quit_popup");
-		xdotool("key Return");
+		xdo("key Return");
 		EXPECT_EQ(client.wait_exit(10000), 0) << "the client did not quit";
 		std::vector<unsigned char> cfg =
 			read_whole_file((std::string(client.dir()) + "/.pellumbra/settings.cfg").c_str());
@@ -159,7 +153,7 @@ protected:
 		std::string presses;
 		for(int i = 0; i < times; i++)
 			presses += " mousedown 1 sleep 0.05 mouseup 1 sleep 0.05";
-		xdotool(presses);
+		xdo(presses);
 		sleep_ms(300);
 	}
 };
@@ -229,10 +223,10 @@ TEST_F(MenusPlayer, PasswordPopupTakesThePassword)
 
 	expect_popup("password_popup");
 
-	xdotool("type --delay 60 hidden4menus");
+	xdo("type --delay 60 hidden4menus");
 	sleep_ms(300);
 	shot("password_typed");
-	xdotool("key Return");
+	xdo("key Return");
 	EXPECT_GE(server.wait_line("join player='0:menuplayer'", 15000), 0) << "the typed password did not let the player in";
 }
 
@@ -258,7 +252,7 @@ TEST_F(MenusPlayer, ServerShutdownShowsTheReason)
 	expect_popup("disconnected_popup");
 
 	/* Enter closes it: the browser is back */
-	xdotool("key Return");
+	xdo("key Return");
 	sleep_ms(600);
 	PICTURE back = shot("after_disconnected");
 	EXPECT_GT(back.count(40, 8, 120, 30, bright), 30) << "see after_disconnected.png";
@@ -293,7 +287,7 @@ TEST_F(MenusPlayer, ControlsTabRebindsJumpIntoSettings)
 	for(int i = 0; i < 4; i++)
 	{
 		sleep_ms(800);
-		xdotool("keydown k sleep 0.2 keyup k");
+		xdo("keydown k sleep 0.2 keyup k");
 	}
 	sleep_ms(800);
 	shot("settings_controls");

@@ -18,12 +18,6 @@
 
 namespace {
 
-bool xdo(const std::string &args)
-{
-	std::string cmd = "xdotool " + args + " >/dev/null 2>&1";
-	return system(cmd.c_str()) == 0;
-}
-
 /* The client reads the pointer's distance from the window centre each
    frame and warps it back: the editor's pointer moves by that much. */
 struct POINTER
