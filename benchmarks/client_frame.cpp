@@ -66,12 +66,8 @@ public:
 		engine_init("Pellumbra");
 		client_register_commands();
 		modc_console_init();
-		config.gfx_fullscreen = 0;
-		config.gfx_vsync = 0;
+		xvfb_window_settings(1024, 768);
 		config.gfx_finish = 1;
-		config.snd_enable = 0;
-		config.gfx_screen_width = 1024;
-		config.gfx_screen_height = 768;
 		str_copy(config.cl_version_server, "version.invalid", sizeof(config.cl_version_server));
 		engine_set_datadir(PELLUMBRA_DATA_DIR);
 		if(client_init() != 0)

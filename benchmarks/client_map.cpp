@@ -33,12 +33,8 @@ static void map_frames(benchmark::State &state, int num_players)
 	}
 	config_set_table(CFGTABLE_CLIENT);
 	config_reset();
-	config.gfx_fullscreen = 0;
-	config.gfx_vsync = 0;
+	xvfb_window_settings(1024, 768);
 	config.gfx_finish = 1;
-	config.snd_enable = 0;
-	config.gfx_screen_width = 1024;
-	config.gfx_screen_height = 768;
 	engine_set_datadir(PELLUMBRA_DATA_DIR);
 	if(gfx_init() != 0 || !map_load("dm1"))
 	{

@@ -90,12 +90,8 @@ static void BM_ParticlesRenderFullPool(benchmark::State &state)
 		state.SkipWithError("no dm1");
 		return;
 	}
-	config.gfx_fullscreen = 0;
-	config.gfx_vsync = 0;
+	xvfb_window_settings(1024, 768);
 	config.gfx_finish = 1;
-	config.snd_enable = 0;
-	config.gfx_screen_width = 1024;
-	config.gfx_screen_height = 768;
 	if(gfx_init() != 0)
 	{
 		state.SkipWithError("no window");

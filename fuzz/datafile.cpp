@@ -61,7 +61,7 @@ static const std::vector<unsigned char> &good_map()
 	MAPITEM_ENVELOPE env = {1, 3, 0, 2, -1};
 	datafile_add_item(w, MAPITEMTYPE_ENVELOPE, 0, sizeof(env), &env);
 	datafile_finish(w);
-	bytes = fuzz_read_all(path.c_str());
+	bytes = read_whole_file(path.c_str());
 	remove(path.c_str());
 	return bytes;
 }

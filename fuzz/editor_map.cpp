@@ -92,7 +92,7 @@ static const std::vector<unsigned char> &seed(bool old)
 	else
 		current_seed(w);
 	datafile_finish(w);
-	b = fuzz_read_all(path.c_str());
+	b = read_whole_file(path.c_str());
 	remove(path.c_str());
 	return b;
 }

@@ -6,6 +6,8 @@
 #ifndef FUZZ_MAP_INPUT_H
 #define FUZZ_MAP_INPUT_H
 
+#include <support/wholefile.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -16,19 +18,6 @@
 inline std::string fuzz_temp_name(const char *target, const char *what)
 {
 	return std::string("/tmp/fuzz_") + target + "_" + what + "_" + std::to_string((long)getpid()) + ".map";
-}
-
-inline std::vector<unsigned char> fuzz_read_all(const char *path)
-{
-	std::vector<unsigned char> bytes;
-	FILE *f = fopen(path, "rb");
-	if(!f)
-		return bytes;
-	int c;
-	while((c = fgetc(f)) != EOF)
-		bytes.push_back((unsigned char)c);
-	fclose(f);
-	return bytes;
 }
 
 /* The file an input stands for, over the given seed. */

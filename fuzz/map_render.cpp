@@ -97,7 +97,7 @@ static std::vector<unsigned char> seed_map()
 	env = MAPITEM_ENVELOPE{1, 4, 2, 2, -1};
 	datafile_add_item(w, MAPITEMTYPE_ENVELOPE, 1, sizeof(env), &env);
 	datafile_finish(w);
-	std::vector<unsigned char> bytes = fuzz_read_all(path.c_str());
+	std::vector<unsigned char> bytes = read_whole_file(path.c_str());
 	remove(path.c_str());
 	return bytes;
 }

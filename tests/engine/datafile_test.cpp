@@ -30,7 +30,7 @@ void write_small(const char *path)
 TEST(Datafile, SmallFileLayoutByteForByte)
 {
 	write_small(FILE_NAME);
-	std::vector<unsigned char> f = test_file_read(FILE_NAME);
+	std::vector<unsigned char> f = read_whole_file(FILE_NAME);
 	/* the block must compress to 18 bytes for the figures below */
 	uLongf clen = compressBound(10);
 	std::vector<unsigned char> c(clen);
@@ -73,7 +73,7 @@ TEST(Datafile, ItemsGroupedByTypeAndFound)
 	EXPECT_EQ(datafile_add_item(w, 5, 1, 4, &c), 2);
 	ASSERT_EQ(datafile_finish(w), 0);
 
-	std::vector<unsigned char> f = test_file_read(FILE_NAME);
+	std::vector<unsigned char> f = read_whole_file(FILE_NAME);
 	int table[6];
 	memcpy(table, &f[36], sizeof(table));
 	const int expected[6] = {2, 0, 1, 5, 1, 2};
@@ -151,7 +151,7 @@ TEST(Datafile, BlocksLoadLazilyAndReload)
 TEST(Datafile, ReversedSignatureAndVersion3)
 {
 	write_small(FILE_NAME);
-	std::vector<unsigned char> f = test_file_read(FILE_NAME);
+	std::vector<unsigned char> f = read_whole_file(FILE_NAME);
 	memcpy(&f[0], "ATAD", 4);
 	test_file_write(FILE_NAME, f);
 	DATAFILE_t *df = datafile_load(FILE_NAME);
@@ -212,7 +212,7 @@ TEST(Datafile, RefusesInconsistentFiles)
 	{
 		test_console_setup();
 		write_small(FILE_NAME);
-		std::vector<unsigned char> f = test_file_read(FILE_NAME);
+		std::vector<unsigned char> f = read_whole_file(FILE_NAME);
 		if(p.offset == (size_t)-1)
 			f.resize(p.value);
 		else
@@ -242,7 +242,7 @@ TEST(Datafile, RefusesInconsistentFiles)
 TEST(Datafile, WriterLimitsKeepTheOldFile)
 {
 	write_small(FILE_NAME);
-	std::vector<unsigned char> old = test_file_read(FILE_NAME);
+	std::vector<unsigned char> old = read_whole_file(FILE_NAME);
 	int v = 1;
 
 	struct { int type, id, size; } refused[] = {{65535, 0, 4}, {-1, 0, 4}, {1, 65536, 4}, {1, -1, 4}, {1, 0, -4}, {1, 0, 3}, {1, 0, 6}};
@@ -253,7 +253,7 @@ TEST(Datafile, WriterLimitsKeepTheOldFile)
 		EXPECT_EQ(datafile_add_item(w, 1, 0, 4, &v), 0);
 		EXPECT_EQ(datafile_add_item(w, r.type, r.id, r.size, &v), -1);
 		EXPECT_EQ(datafile_finish(w), -1);
-		EXPECT_EQ(test_file_read(FILE_NAME), old);
+		EXPECT_EQ(read_whole_file(FILE_NAME), old);
 	}
 
 	DATAFILE_WRITER *w = datafile_create_path(FILE_NAME);
@@ -264,7 +264,7 @@ TEST(Datafile, WriterLimitsKeepTheOldFile)
 		ASSERT_EQ(datafile_add_data(w, 4, &v), i);
 	EXPECT_EQ(datafile_add_data(w, 4, &v), -1);
 	EXPECT_EQ(datafile_finish(w), -1);
-	EXPECT_EQ(test_file_read(FILE_NAME), old);
+	EXPECT_EQ(read_whole_file(FILE_NAME), old);
 
 	EXPECT_EQ(datafile_create_path("no_such_dir/x.map"), nullptr);
 
@@ -278,7 +278,7 @@ TEST(Datafile, WriterLimitsKeepTheOldFile)
 		FILE_SIZE_LIMIT limit(50);
 		EXPECT_EQ(datafile_finish(w), -1);
 	}
-	EXPECT_EQ(test_file_read(FILE_NAME), old);
+	EXPECT_EQ(read_whole_file(FILE_NAME), old);
 
 	/* the limits themselves are fine */
 	w = datafile_create_path(FILE_NAME);

@@ -8,6 +8,7 @@
 
 #include <engine/datafile.h>
 #include <game/mapitems.h>
+#include <support/wholefile.h>
 
 #include <cstdio>
 #include <cstring>
@@ -93,19 +94,6 @@ inline const char *test_file_name()
 	const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
 	name = std::string(info->test_suite_name()) + "_" + info->name() + ".tmp_map";
 	return name.c_str();
-}
-
-inline std::vector<unsigned char> test_file_read(const char *path)
-{
-	std::vector<unsigned char> bytes;
-	FILE *f = fopen(path, "rb");
-	if(!f)
-		return bytes;
-	int c;
-	while((c = fgetc(f)) != EOF)
-		bytes.push_back((unsigned char)c);
-	fclose(f);
-	return bytes;
 }
 
 inline void test_file_write(const char *path, const std::vector<unsigned char> &bytes)

@@ -482,20 +482,6 @@ unsigned testmap_crc(const std::vector<unsigned char> &data)
 	return (unsigned)crc32(0, data.data(), (uInt)data.size());
 }
 
-std::vector<unsigned char> read_whole_file(const char *path)
-{
-	std::vector<unsigned char> out;
-	FILE *f = fopen(path, "rb");
-	if(!f)
-		return out;
-	unsigned char buffer[65536];
-	size_t got;
-	while((got = fread(buffer, 1, sizeof(buffer), f)) > 0)
-		out.insert(out.end(), buffer, buffer + got);
-	fclose(f);
-	return out;
-}
-
 MASTER_PORT_LOCK::MASTER_PORT_LOCK()
 {
 	fd_ = open("/tmp/pellumbra-masterport.lock", O_CREAT | O_RDWR, 0666);

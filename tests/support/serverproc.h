@@ -13,6 +13,8 @@
 #include <base/system.h>
 
 #include <mutex>
+#include <support/wholefile.h>
+
 #include <string>
 #include <thread>
 #include <vector>
@@ -128,7 +130,5 @@ std::vector<unsigned char> testmap_build(int total_size, unsigned seed);
 /* CRC-32 of bytes as datafile_crc computes it over a file. */
 unsigned testmap_crc(const std::vector<unsigned char> &data);
 
-/* Contents of a file, empty when it cannot be read. */
-std::vector<unsigned char> read_whole_file(const char *path);
 
 #endif

@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <engine/config.h>
+
 #include <string>
 
 /* One Xvfb for the test program, started on the first free display and
@@ -124,6 +126,18 @@ inline bool xdo(const std::string &args)
 {
 	std::string cmd = "xdotool " + args + " >/dev/null 2>&1";
 	return system(cmd.c_str()) == 0;
+}
+
+/* A window of the given size in that server: no full screen, no vsync, no
+ * sound. Benchmarks also set gfx_finish, so that a frame's time includes
+ * its drawing. */
+inline void xvfb_window_settings(int width, int height)
+{
+	config.gfx_fullscreen = 0;
+	config.gfx_vsync = 0;
+	config.snd_enable = 0;
+	config.gfx_screen_width = width;
+	config.gfx_screen_height = height;
 }
 
 #endif

@@ -6,6 +6,7 @@
 #define TESTS_ENGINE_CLIENT_CLIENT_TEST_ENV_H
 
 #include <base/system.h>
+#include <engine/client/graphics.h>
 #include <engine/client/image.h>
 #include <engine/config.h>
 #include <engine/engine.h>
@@ -109,11 +110,7 @@ inline std::string client_test_setup(const char *name)
 	client_test_log().clear();
 	config_set_table(CFGTABLE_CLIENT);
 	config_reset();
-	config.gfx_fullscreen = 0;
-	config.gfx_vsync = 0;
-	config.snd_enable = 0;
-	config.gfx_screen_width = 800;
-	config.gfx_screen_height = 600;
+	xvfb_window_settings(800, 600);
 
 	/* one directory per test, emptied at its start and kept after it */
 	std::string home = std::string(PELLUMBRA_BINARY_DIR) + "/test_home";
@@ -155,5 +152,22 @@ inline void client_test_ignore_system_leaks()
 		client_test_ignore_system_leaks(); \
 		ASSERT_TRUE(XVFB::start()) << "Xvfb did not start"; \
 	} while(0)
+
+/* The graphics device in its stress mode, which opens no window, for tests
+ * of code that needs an open device; the configuration is reset first. */
+inline int client_test_windowless_init()
+{
+	config_set_table(CFGTABLE_CLIENT);
+	config_reset();
+	config.dbg_stress = 1;
+	config.snd_enable = 0;
+	return gfx_init();
+}
+
+inline void client_test_windowless_shutdown()
+{
+	gfx_shutdown();
+	config.dbg_stress = 0;
+}
 
 #endif

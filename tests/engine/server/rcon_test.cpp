@@ -78,7 +78,7 @@ TEST(ServerRcon, PacketDumpsHoldNoPassword)
 
 	for(const char *name : {"network_sent.dat", "network_recv.dat"})
 	{
-		std::vector<unsigned char> dump = test_file_read((std::string(server.dir()) + "/.pellumbra/" + name).c_str());
+		std::vector<unsigned char> dump = read_whole_file((std::string(server.dir()) + "/.pellumbra/" + name).c_str());
 		EXPECT_GT(dump.size(), 1000u) << name;
 		std::string bytes(dump.begin(), dump.end());
 		EXPECT_EQ(bytes.find("topsecret"), std::string::npos) << name;

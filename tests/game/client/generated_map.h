@@ -24,7 +24,7 @@ std::vector<unsigned char> generated_map(const std::string &dir, const char *nam
 	std::string gen = std::string(PELLUMBRA_BINARY_DIR) + "/tools/mapgen/mapgen '" + art + "' '" + map + "' >/dev/null";
 	if(system(gen.c_str()) != 0)
 		return {};
-	return test_file_read(map.c_str());
+	return read_whole_file(map.c_str());
 }
 
 #endif

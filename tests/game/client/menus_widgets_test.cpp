@@ -4,6 +4,7 @@
  * conversion and the menus' own input handling. */
 #include <game/client/components/menus.h>
 
+#include <engine/client/client_test_env.h>
 #include <engine/client/graphics.h>
 #include <engine/config.h>
 
@@ -18,21 +19,13 @@ class MenusWidgets : public ::testing::Test
 protected:
 	void SetUp() override
 	{
-		config_set_table(CFGTABLE_CLIENT);
-		config_reset();
-		config.dbg_stress = 1;
-		config.snd_enable = 0;
-		ASSERT_EQ(gfx_init(), 0);
+		ASSERT_EQ(client_test_windowless_init(), 0);
 		ui_reset();
 		MENUS::binder.take_key = false;
 		MENUS::binder.got_key = false;
 		MENUS::num_inputevents = 0;
 	}
-	void TearDown() override
-	{
-		gfx_shutdown();
-		config.dbg_stress = 0;
-	}
+	void TearDown() override { client_test_windowless_shutdown(); }
 
 	static INPUT_EVENT press(int key) { return INPUT_EVENT{INPFLAG_PRESS, 0, key}; }
 	static INPUT_EVENT ch(char c) { return INPUT_EVENT{0, c, 0}; }

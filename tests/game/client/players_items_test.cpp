@@ -181,7 +181,7 @@ TEST_F(PlayersItems, NinjaSkinAndEmoticonTiming)
 	engine_set_datadir((savedir + "/no_ninja").c_str());
 	ASSERT_EQ(fs_makedir((savedir + "/no_ninja").c_str()), 0);
 	ASSERT_EQ(fs_makedir((savedir + "/no_ninja/skins").c_str()), 0);
-	std::vector<unsigned char> skin = test_file_read((data_dir + "/skins/default.png").c_str());
+	std::vector<unsigned char> skin = read_whole_file((data_dir + "/skins/default.png").c_str());
 	test_file_write((savedir + "/no_ninja/skins/default.png").c_str(), skin);
 	gameclient.skins->init();
 	engine_set_datadir(data_dir.c_str());

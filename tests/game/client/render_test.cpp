@@ -3,6 +3,7 @@
  * What it looks like on screen is render_scene_test.cpp's. */
 #include <game/client/render.h>
 
+#include <engine/client/client_test_env.h>
 #include <engine/client/graphics.h>
 #include <engine/config.h>
 
@@ -18,18 +19,13 @@ class RenderBatch : public ::testing::Test
 protected:
 	void SetUp() override
 	{
-		config_set_table(CFGTABLE_CLIENT);
-		config_reset();
-		config.dbg_stress = 1;
-		config.snd_enable = 0;
-		ASSERT_EQ(gfx_init(), 0);
+		ASSERT_EQ(client_test_windowless_init(), 0);
 		gfx_quads_begin();
 	}
 	void TearDown() override
 	{
 		gfx_quads_end();
-		gfx_shutdown();
-		config.dbg_stress = 0;
+		client_test_windowless_shutdown();
 	}
 };
 

@@ -53,7 +53,7 @@ inline std::vector<unsigned char> game_test_map_bytes(const std::vector<std::str
 	std::string path = std::string(test_file_name()) + ".arena";
 	if(!game_test_map_write(path.c_str(), rows))
 		return {};
-	std::vector<unsigned char> bytes = test_file_read(path.c_str());
+	std::vector<unsigned char> bytes = read_whole_file(path.c_str());
 	remove(path.c_str());
 	return bytes;
 }
