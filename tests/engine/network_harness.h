@@ -132,6 +132,8 @@ struct LOSSY_RELAY
 	std::mt19937 rng{4242};
 	int forwarded = 0;
 	int dropped = 0;
+	/* sees each datagram on its way to the server, lost or not */
+	std::function<void(const unsigned char *data, int size)> to_server;
 
 	LOSSY_RELAY(const NET_ADDRESS &server, double loss_share) : server_addr(server), loss(loss_share)
 	{
@@ -155,6 +157,8 @@ struct LOSSY_RELAY
 		{
 			client_addr = from;
 			have_client = true;
+			if(to_server)
+				to_server(buffer, bytes);
 			if(lose())
 				dropped++;
 			else

@@ -12,6 +12,8 @@
 #include <engine/client/ec_client.h>
 #include <engine/console.h>
 
+#include <SDL.h>
+
 #include <functional>
 #include <string>
 
@@ -88,6 +90,21 @@ protected:
 	}
 
 	static void exec(const std::string &line) { console_execute_line(line.c_str()); }
+
+	/* A key pressed and released, as the window would report it; the
+	   next frame reads both. */
+	static void press_key(SDLKey key, int unicode)
+	{
+		for(int type : {SDL_KEYDOWN, SDL_KEYUP})
+		{
+			SDL_Event e = {};
+			e.type = type;
+			e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+			e.key.keysym.sym = key;
+			e.key.keysym.unicode = type == SDL_KEYDOWN ? unicode : 0;
+			SDL_PushEvent(&e);
+		}
+	}
 
 	static int log_count(const std::string &text)
 	{

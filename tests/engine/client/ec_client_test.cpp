@@ -88,15 +88,7 @@ TEST_F(ClientHarness, DisconnectReasonsReachTheClient)
 	   console named, not what the address box held before */
 	exec("password door");
 	frames_for(200);
-	for(int type : {SDL_KEYDOWN, SDL_KEYUP})
-	{
-		SDL_Event key = {};
-		key.type = type;
-		key.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-		key.key.keysym.sym = SDLK_RETURN;
-		key.key.keysym.unicode = type == SDL_KEYDOWN ? 13 : 0;
-		SDL_PushEvent(&key);
-	}
+	press_key(SDLK_RETURN, 13);
 	ASSERT_TRUE(frames_until([] { return client_state() == CLIENTSTATE_ONLINE; }, 15000));
 	client_test_log().clear();
 	server.stop();

@@ -7,6 +7,7 @@
 #include <engine/engine_test_util.h>
 #include <game/client/components/binds.h>
 #include <game/client/components/camera.h>
+#include <game/client/components/chat.h>
 #include <game/client/components/controls.h>
 #include <game/client/components/emoticon.h>
 #include <game/client/components/menus.h>
@@ -32,6 +33,7 @@ protected:
 		controls().aim_offset = vec2(0, 0);
 		gameclient.snap.spectate = false;
 		gameclient.menus->menu_active = false;
+		gameclient.chat->mode = CHAT::MODE_NONE;
 		binds().set_defaults();
 		send(); /* the state as last sent */
 	}
@@ -139,6 +141,45 @@ TEST_F(ControlsTest, BoundKeysChangeTheRecordAndEachChangeSendsIt)
 	gameclient.menus->menu_active = false;
 	ASSERT_EQ(send(), 40);
 	EXPECT_EQ(sent().player_state, PLAYERSTATE_PLAYING);
+}
+
+/* The state says where the player is (chat over menu over play); outside
+   play the unchanged record goes again once more than a second has passed,
+   in play once more than 1/25 s has. */
+TEST_F(ControlsTest, PlayerStateAndTheRefreshOfAnUnchangedRecord)
+{
+	struct CASE
+	{
+		bool chat, menu;
+		int state;
+		int64_t refresh;
+	};
+	const int64_t second = time_freq();
+	const CASE cases[] = {
+		{true, false, PLAYERSTATE_CHATTING, second},
+		{false, true, PLAYERSTATE_IN_MENU, second},
+		{true, true, PLAYERSTATE_CHATTING, second},
+		{false, false, PLAYERSTATE_PLAYING, second / 25},
+	};
+	int64_t now = time_get();
+	for(const CASE &c : cases)
+	{
+		SCOPED_TRACE(c.state);
+		gameclient.chat->mode = c.chat ? CHAT::MODE_ALL : CHAT::MODE_NONE;
+		gameclient.menus->menu_active = c.menu;
+		now += 10 * second;
+		/* a new state goes at once (play follows the chat and menu cases) */
+		ASSERT_EQ(controls().snapinput(data, now), 40);
+		EXPECT_EQ(sent().player_state, c.state);
+		for(int round = 0; round < 3; round++)
+		{
+			EXPECT_EQ(controls().snapinput(data, now + c.refresh / 2), 0);
+			EXPECT_EQ(controls().snapinput(data, now + c.refresh), 0) << "not more than the period yet";
+			now += c.refresh + 1;
+			ASSERT_EQ(controls().snapinput(data, now), 40) << "round " << round;
+			EXPECT_EQ(sent().player_state, c.state);
+		}
+	}
 }
 
 TEST_F(ControlsTest, AimIsHeldWithinReachAndTheCameraFollowsPastTheDeadZone)

@@ -118,7 +118,9 @@ void CONTROLS::on_message(int msg_type, void *raw)
 	input_record.wanted_weapon = ((const NETMSG_SV_WEAPONPICKUP *)raw)->weapon + 1;
 }
 
-int CONTROLS::snapinput(int *data)
+int CONTROLS::snapinput(int *data) { return snapinput(data, time_get()); }
+
+int CONTROLS::snapinput(int *data, int64_t now)
 {
 	bool send = false;
 
@@ -144,7 +146,7 @@ int CONTROLS::snapinput(int *data)
 		left_held = 0;
 		right_held = 0;
 		mem_copy(data, &input_record, sizeof(input_record));
-		if(time_get() > last_send_time + time_freq())
+		if(now > last_send_time + time_freq())
 			send = true;
 	}
 	else
@@ -180,7 +182,7 @@ int CONTROLS::snapinput(int *data)
 			input_record.wanted_weapon != last_data.wanted_weapon ||
 			input_record.next_weapon != last_data.next_weapon || input_record.prev_weapon != last_data.prev_weapon)
 			send = true;
-		if(time_get() > last_send_time + time_freq() / 25)
+		if(now > last_send_time + time_freq() / 25)
 			send = true;
 	}
 
@@ -188,7 +190,7 @@ int CONTROLS::snapinput(int *data)
 
 	if(!send)
 		return 0;
-	last_send_time = time_get();
+	last_send_time = now;
 	mem_copy(data, &input_record, sizeof(input_record));
 	return (int)sizeof(input_record);
 }

@@ -36,8 +36,9 @@ public:
 	int right_held = 0;
 
 	/* Fills data with the record; its size in bytes when it must be sent,
-	   else 0. */
+	   else 0. The refresh is timed against now (time_get ticks). */
 	int snapinput(int *data);
+	int snapinput(int *data, int64_t now);
 
 	void on_console_init() override;
 	void on_render() override;
