@@ -9,6 +9,8 @@
 #include <game/client/components/motd.h>
 #include <game/client/components/scoreboard.h>
 
+#include <memory>
+
 namespace {
 
 const int BG[3] = {60, 110, 160};
@@ -67,7 +69,10 @@ protected:
 	void TearDown() override
 	{
 		if(window)
+		{
+			gfx_text_set_default_font(nullptr);
 			gfx_shutdown();
+		}
 		GameClientTest::TearDown();
 	}
 
@@ -224,5 +229,76 @@ TEST_F(ScoreboardTest, TablesRowsAndMoxesOnScreen)
 	EXPECT_GT(drawn(teams, (800 - 670 + 90) / 2 - 14, top - 8, (800 - 670 + 90) / 2 + 14, top + 8), 200) << "red";
 	EXPECT_GT(drawn(teams, (800 + 20 + 90) / 2 - 14, top - 8, (800 + 20 + 90) / 2 + 14, top + 8), 200) << "blue";
 	EXPECT_TRUE(near_color(teams.at(400, 300), BG[0], BG[1], BG[2], 3)) << "between the tables";
+	console_execute_line_stroked(0, "+scoreboard");
+}
+
+TEST_F(ScoreboardTest, ResultAndTitleAtTheEndOfTheGame)
+{
+	open_window();
+	if(!window || HasFatalFailure())
+		return;
+	std::unique_ptr<FONT_SET> fonts(new FONT_SET());
+	ASSERT_EQ(font_set_load(fonts.get(), "fonts/default_font%d.tfnt", "fonts/default_font%d.png",
+			  "fonts/default_font%d_b.png", 1, 36),
+		0);
+	gfx_text_set_default_font(fonts.get());
+
+	/* the bright columns of a band: their extent in pixels */
+	auto extent = [](const PICTURE &pic, int x0, int x1, int y0, int y1) {
+		int first = -1, last = -1;
+		for(int x = x0; x < x1; x++)
+			for(int y = y0; y < y1; y++)
+				if(pic.at(x, y)[0] > 200 && pic.at(x, y)[1] > 200 && pic.at(x, y)[2] > 200)
+				{
+					if(first < 0)
+						first = x;
+					last = x;
+					break;
+				}
+		return first < 0 ? 0 : last - first + 1;
+	};
+
+	struct CASE
+	{
+		int flags, game_over, red, blue;
+		const char *result; /* centred at the top, null none */
+		const char *title; /* of the single table, null two tables */
+	} cases[] = {
+		{GAMEFLAG_TEAMS, 1, 5, 3, "Red Team Wins!", nullptr},
+		{GAMEFLAG_TEAMS, 1, 2, 7, "Blue Team Wins!", nullptr},
+		{GAMEFLAG_TEAMS, 1, 4, 4, "DRAW!", nullptr},
+		{GAMEFLAG_TEAMS, 0, 5, 3, nullptr, nullptr},
+		{0, 1, 0, 0, nullptr, "Game Over"},
+		{0, 0, 0, 0, nullptr, "Score Board"},
+	};
+	console_execute_line_stroked(1, "+scoreboard");
+	int shot = 0;
+	for(const CASE &c : cases)
+	{
+		SCOPED_TRACE(c.result ? c.result : c.title ? c.title : "running team game");
+		show([&] {
+			NETOBJ_GAME *g = game(c.flags, c.game_over);
+			g->score_red = c.red;
+			g->score_blue = c.blue;
+			player(0, TEAM_RED, 0, true);
+		});
+		PICTURE pic = render(("scoreboard_end" + std::to_string(shot++)).c_str());
+		ASSERT_TRUE(pic.valid());
+		/* the result: size 92 at y 45, half size on screen */
+		const int result = extent(pic, 0, 800, 30, 66);
+		if(c.result)
+		{
+			EXPECT_NEAR(result, gfx_text_width(nullptr, 92, c.result, -1) / 2, 12);
+		}
+		else
+		{
+			EXPECT_EQ(result, 0);
+		}
+		/* the single table's title: size 48 from x 485, y 150 */
+		if(c.title)
+		{
+			EXPECT_NEAR(extent(pic, 240, 450, 78, 98), gfx_text_width(nullptr, 48, c.title, -1) / 2, 8);
+		}
+	}
 	console_execute_line_stroked(0, "+scoreboard");
 }
