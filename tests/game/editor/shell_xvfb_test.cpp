@@ -22,6 +22,7 @@
 #include <support/testclient.h>
 #include <support/xvfb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <sys/stat.h>
@@ -84,6 +85,10 @@ private:
 	bool find_in(const PICTURE &pic, int x0, int y0, int x1, int y1, int *fx, int *fy) const
 	{
 		/* the window ends at 800 by 600: a cursor at its edge shows in part */
+		x0 = std::max(x0, 0);
+		y0 = std::max(y0, 0);
+		x1 = std::min(x1, std::min(800, pic.img.width) - 1);
+		y1 = std::min(y1, std::min(600, pic.img.height) - 1);
 		int best = -1;
 		for(int y = y0; y <= y1; y++)
 			for(int x = x0; x <= x1; x++)
@@ -91,7 +96,7 @@ private:
 				int plain = 0, red = 0, shown = 0;
 				for(const PX &p : pixels)
 				{
-					if(x + p.x >= 800 || y + p.y >= 600)
+					if(x + p.x >= std::min(800, pic.img.width) || y + p.y >= std::min(600, pic.img.height))
 						continue;
 					shown++;
 					const unsigned char *s = pic.at(x + p.x, y + p.y);
