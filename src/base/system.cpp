@@ -218,8 +218,17 @@ int mem_check_imp()
 }
 
 const MEMORY_STATS *mem_stats() { return &memory_stats; }
-void mem_copy(void *dest, const void *source, unsigned size) { memcpy(dest, source, size); }
-void mem_move(void *dest, const void *source, unsigned size) { memmove(dest, source, size); }
+/* an empty copy may come with a null source (an empty message's payload) */
+void mem_copy(void *dest, const void *source, unsigned size)
+{
+	if(size)
+		memcpy(dest, source, size);
+}
+void mem_move(void *dest, const void *source, unsigned size)
+{
+	if(size)
+		memmove(dest, source, size);
+}
 void mem_zero(void *block, unsigned size) { memset(block, 0, size); }
 int mem_comp(const void *a, const void *b, int size) { return memcmp(a, b, size); }
 

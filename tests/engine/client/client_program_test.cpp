@@ -63,6 +63,7 @@ TEST(ClientProgram, QuitChordInTheWindowWritesTheSettings)
 	std::string keys = "xdotool mousemove --window " + window + " 200 200 keydown Control_L Shift_L q";
 	ASSERT_EQ(system(keys.c_str()), 0);
 	EXPECT_EQ(client.wait_exit(10000), 0);
+	EXPECT_FALSE(client.sanitizer_report()) << "the client's own code leaked or erred";
 	EXPECT_EQ(system("xdotool keyup q Shift_L Control_L"), 0);
 	EXPECT_NE(client.settings().find("player_name \"chord player\""), std::string::npos) << client.settings();
 }
@@ -74,6 +75,7 @@ TEST(ClientProgram, ClosingTheWindowQuitsTheNormalWay)
 	ASSERT_TRUE(client.start({"player_name \"closing player\"", "cl_version_server version.invalid"}));
 	kill(client.pid(), SIGTERM);
 	EXPECT_EQ(client.wait_exit(10000), 0);
+	EXPECT_FALSE(client.sanitizer_report()) << "the client's own code leaked or erred";
 	EXPECT_NE(client.settings().find("player_name \"closing player\""), std::string::npos);
 	EXPECT_EQ(client.settings().find("password"), std::string::npos);
 }
@@ -92,5 +94,6 @@ TEST(ClientProgram, ACommandLineConnectFillsTheAddressBoxOverTheSavedOne)
 	EXPECT_GE(server.wait_line("player has entered the game", 60000), 0);
 	kill(client.pid(), SIGTERM);
 	EXPECT_EQ(client.wait_exit(10000), 0);
+	EXPECT_FALSE(client.sanitizer_report()) << "the client's own code leaked or erred";
 	EXPECT_NE(client.settings().find("ui_server_address \"" + address + "\""), std::string::npos) << client.settings();
 }

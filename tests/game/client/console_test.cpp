@@ -379,9 +379,6 @@ TEST(ConsolePlayer, RemoteLoginRunsServerCommandsAndThePasswordStaysSecret)
 	ASSERT_TRUE(server.start(SERVER_PROCESS::server_binary(), {std::string("sv_rcon_password ") + RCON_PASSWORD}));
 
 	setenv("SDL_VIDEO_WINDOW_POS", "0,0", 1);
-	/* the window system's own leaks would fail the client's exit under the
-	   leak check, as for the window tests in this process */
-	setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
 	SERVER_PROCESS client;
 	ASSERT_TRUE(client.start((std::string(PELLUMBRA_BINARY_DIR) + "/pellumbra").c_str(),
 		{"gfx_screen_width 640", "gfx_screen_height 480", "gfx_fullscreen 0", "gfx_vsync 0", "snd_enable 0",
@@ -482,6 +479,7 @@ TEST(ConsolePlayer, RemoteLoginRunsServerCommandsAndThePasswordStaysSecret)
 	sleep_ms(1000);
 	xdo("key Return");
 	EXPECT_EQ(client.wait_exit(30000), 0) << "the client did not quit";
+	EXPECT_FALSE(client.sanitizer_report()) << "the client's own code leaked or erred";
 	client.stop();
 
 	/* the password in no log line and no file the client wrote */

@@ -188,7 +188,7 @@ TEST(InGame, BothMoxesAndTheTilesWhereTheSnapshotsPutThem)
 	bool flying = !bot.items(NETOBJTYPE_PROJECTILE).empty();
 	int explosions = bot.count_items_seen(NETOBJTYPE_EXPLOSION);
 
-	/* then its explosion: the screen watched for two seconds at once (the
+	/* then its explosion: the screen watched for up to six seconds at once (the
 	   flash lasts 0.4 s), the frame with the most fire kept; fire, not
 	   smoke or trail: bright red over little blue, away from the moxes,
 	   where nothing else is fire-coloured */
@@ -207,8 +207,9 @@ TEST(InGame, BothMoxesAndTheTilesWhereTheSnapshotsPutThem)
 	};
 	PICTURE boom;
 	int fire = -1;
-	int64_t watch_end = time_get() + 2 * time_freq();
-	while(time_get() < watch_end)
+	/* the sanitizer build on a loaded machine draws the flash late */
+	int64_t watch_end = time_get() + 6 * time_freq();
+	while(time_get() < watch_end && fire < 200)
 	{
 		bot.run_for(15);
 		PICTURE frame;

@@ -54,11 +54,6 @@ protected:
 		std::vector<std::string> all = {"gfx_screen_width 800", "gfx_screen_height 600", "gfx_fullscreen 0",
 			"gfx_vsync 0", "snd_enable 0", "cl_show_welcome 0", "player_name menuplayer"};
 		all.insert(all.end(), lines.begin(), lines.end());
-		/* the window system's libraries keep blocks to the end of the
-		   process; in the sanitizer build the client's own leak check would
-		   turn them into a failing exit status, so it is left out there as
-		   it is for the window tests run in this process */
-		setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
 		ASSERT_TRUE(client.start((std::string(PELLUMBRA_BINARY_DIR) + "/pellumbra").c_str(), all, 0, false));
 		ASSERT_GE(client.wait_line("client/version", 20000), 0) << "the client did not come up";
 		sleep_ms(500);
@@ -139,6 +134,7 @@ protected:
 		expect_popup("quit_popup");
 		xdo("key Return");
 		EXPECT_EQ(client.wait_exit(10000), 0) << "the client did not quit";
+		EXPECT_FALSE(client.sanitizer_report()) << "the client's own code leaked or erred";
 		std::vector<unsigned char> cfg =
 			read_whole_file((std::string(client.dir()) + "/.pellumbra/settings.cfg").c_str());
 		return std::string(cfg.begin(), cfg.end());
