@@ -33,10 +33,6 @@ struct CLIENT_PROGRAM : SERVER_PROCESS
 {
 	bool start(const std::vector<std::string> &lines)
 	{
-		/* the window system's libraries keep blocks to the end of the
-		   process: in the sanitizer build the client's leak check would
-		   make its exit status fail */
-		setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
 		if(!launch(PELLUMBRA_BINARY_DIR "/pellumbra", lines))
 			return false;
 		return wait_line("[client]: version ", 30000) >= 0;

@@ -307,9 +307,6 @@ TEST(EditorShell, PaintedWithTheMouseAndSavedTheServerLoadsTheMap)
 	ASSERT_GE(first_crc_line, 0);
 
 	setenv("SDL_VIDEO_WINDOW_POS", "0,0", 1);
-	/* the window system keeps blocks to the end of the process; the
-	   client's own leak check would make them a failing exit */
-	setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
 	ASSERT_TRUE(client.start((std::string(PELLUMBRA_BINARY_DIR) + "/pellumbra").c_str(),
 		{"gfx_screen_width 800", "gfx_screen_height 600", "gfx_fullscreen 0", "gfx_vsync 0", "snd_enable 0",
 			"inp_grab 0", "cl_show_welcome 0", "player_name edplayer", "bind f9 rcon_auth edsecret",
