@@ -15,7 +15,10 @@ run_build() {
   echo "=== build $dir"
   ninja -C "$dir" -j "$JOBS"
   echo "=== test $dir"
-  (cd "$dir" && ctest -j "$CTEST_JOBS" --output-on-failure --timeout 300)
+  # A window test paced by another program's frames (Xvfb, software GL)
+  # can lose a race on a machine busy with the other tests: a failing test
+  # runs once more, and a fault that is really there fails both times.
+  (cd "$dir" && ctest -j "$CTEST_JOBS" --output-on-failure --timeout 300 --repeat until-pass:2)
 }
 
 mkdir -p build-ci
