@@ -80,24 +80,16 @@ static void BM_ParticlesUpdateFullPool(benchmark::State &state)
 
 static void BM_ParticlesRenderFullPool(benchmark::State &state)
 {
-	if(!XVFB::available() || !XVFB::start())
-	{
-		state.SkipWithError("no Xvfb");
-		return;
-	}
 	if(!load_dm1())
 	{
 		state.SkipWithError("no dm1");
 		return;
 	}
-	xvfb_window_settings(1024, 768);
-	config.gfx_finish = 1;
-	if(gfx_init() != 0)
+	if(const char *none = open_benchmark_window())
 	{
-		state.SkipWithError("no window");
+		state.SkipWithError(none);
 		return;
 	}
-	load_game_content();
 	const float width = col_width() * 32.0f, height = col_height() * 32.0f;
 	fill_pool(width, height);
 	/* the sizes of play: each particle somewhere in its shrinking life */
