@@ -4,6 +4,7 @@
  * logged on another thread reaching the backlog on the main thread. Then
  * the real client in a window against the real server, driven by keys. */
 #include "gameclient_fixture.h"
+#include "ingame_client.h"
 #include "picture.h"
 
 #include <engine/sysmsg.h>
@@ -348,28 +349,28 @@ bool type_keys(const std::string &text)
 
 const char *const RCON_PASSWORD = "moxkeeper42";
 
-/* The panel of a 640x480 window, fully open: its bar's yellow stripes
-   across rows 281 to 287, and above them the tint of the shown console,
+/* The panel of the 800x600 window, fully open: its bar's yellow stripes
+   across rows 350 to 360, and above them the tint of the shown console,
    dark red for the remote one and grey for the local one. */
 bool panel_open(const PICTURE &pic)
 {
 	if(!pic.valid())
 		return false;
-	const vec3 bar = picture_mean(pic, 0, 281, 640, 287);
+	const vec3 bar = picture_mean(pic, 0, 352, 800, 358);
 	return bar.z < 70 && bar.x > bar.z + 35;
 }
 bool remote_shown(const PICTURE &pic)
 {
 	if(!panel_open(pic))
 		return false;
-	const vec3 tint = picture_mean(pic, 0, 20, 640, 250);
+	const vec3 tint = picture_mean(pic, 0, 25, 800, 312);
 	return tint.x > tint.y + 20 && tint.x > tint.z + 20;
 }
 bool local_shown(const PICTURE &pic)
 {
 	if(!panel_open(pic))
 		return false;
-	const vec3 tint = picture_mean(pic, 0, 20, 640, 250);
+	const vec3 tint = picture_mean(pic, 0, 25, 800, 312);
 	return fabsf(tint.x - tint.y) < 8 && fabsf(tint.y - tint.z) < 8;
 }
 
@@ -392,14 +393,10 @@ TEST(ConsolePlayer, RemoteLoginRunsServerCommandsAndThePasswordStaysSecret)
 	SERVER_PROCESS server;
 	ASSERT_TRUE(server.start(SERVER_PROCESS::server_binary(), {std::string("sv_rcon_password ") + RCON_PASSWORD, "sv_spamprotection 0"}));
 
-	setenv("SDL_VIDEO_WINDOW_POS", "0,0", 1);
 	SERVER_PROCESS client;
-	ASSERT_TRUE(client.start((std::string(PELLUMBRA_BINARY_DIR) + "/pellumbra").c_str(),
-		{"gfx_screen_width 640", "gfx_screen_height 480", "gfx_fullscreen 0", "gfx_vsync 0", "snd_enable 0",
-			"cl_show_welcome 0", "player_name consoler", "connect 127.0.0.1:" + std::to_string(server.port())},
-		0, false));
-	ASSERT_GE(server.wait_line("join player='0:consoler'", 60000), 0) << "the client never joined";
-	xdo("mousemove 320 240");
+	ASSERT_TRUE(start_ingame_client(client, server.port()));
+	ASSERT_GE(server.wait_line("join player='0:local'", 60000), 0) << "the client never joined";
+	xdo("mousemove 400 300");
 
 	auto shot = [&](const char *name) {
 		PICTURE pic;
@@ -487,7 +484,7 @@ TEST(ConsolePlayer, RemoteLoginRunsServerCommandsAndThePasswordStaysSecret)
 	tap("Tab");
 	EXPECT_TRUE(wait_shot("completion",
 		[](const PICTURE &pic) {
-			return pic.valid() && pic.count(0, 264, 320, 279, [](const unsigned char *p) {
+			return pic.valid() && pic.count(0, 337, 400, 349, [](const unsigned char *p) {
 				return p[0] > 170 && p[1] > 120 && p[2] < 70;
 			}) > 40;
 		},
@@ -498,7 +495,7 @@ TEST(ConsolePlayer, RemoteLoginRunsServerCommandsAndThePasswordStaysSecret)
 
 	/* a local line runs the client's own command: its chat reaches the
 	   server, not the server's console */
-	EXPECT_TRUE(enter_line(server, "say localline", "consoler: localline", 3)) << "the local line did not run";
+	EXPECT_TRUE(enter_line(server, "say localline", ":local: localline", 3)) << "the local line did not run";
 	EXPECT_EQ(server.count_lines("rcon='say"), 0) << "the local line went to the server's console";
 
 	/* Escape closes the panel; the local console's quit writes the settings */
