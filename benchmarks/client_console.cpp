@@ -41,22 +41,14 @@ static void BM_ConsolePrintLineIntoFullBacklog(benchmark::State &state)
 
 static void BM_ConsoleRenderOpenOverFullBacklog(benchmark::State &state)
 {
-	if(!XVFB::available() || !XVFB::start())
-	{
-		state.SkipWithError("no Xvfb");
-		return;
-	}
 	config_set_table(CFGTABLE_CLIENT);
 	config_reset();
-	xvfb_window_settings(1024, 768);
-	config.gfx_finish = 1;
 	engine_set_datadir(PELLUMBRA_DATA_DIR);
-	if(gfx_init() != 0)
+	if(const char *none = open_benchmark_window())
 	{
-		state.SkipWithError("no window");
+		state.SkipWithError(none);
 		return;
 	}
-	load_game_content();
 	font_set_load(&default_font, "fonts/default_font%d.tfnt", "fonts/default_font%d.png", "fonts/default_font%d_b.png",
 		14, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 36);
 	gfx_text_set_default_font(&default_font);
