@@ -9,6 +9,9 @@
 #include <engine/client/input.h>
 #include <game/client/render.h>
 
+#include <algorithm>
+#include <cmath>
+
 int envelope_active_channels = 15;
 
 static const char *const channel_names[4][4] = {
@@ -24,6 +27,11 @@ static const vec3 channel_colors[4] = {
 	vec3(1.0f, 1.0f, 0.2f),
 };
 static const char *const curve_names[NUM_CURVETYPES] = {"N", "L", "S", "F", "M"};
+
+static int int_in_range(double v)
+{
+	return (int)std::max(std::min(v, 2147483647.0), -2147483648.0);
+}
 
 static ENVELOPE *new_envelope(int channels)
 {
@@ -193,16 +201,18 @@ static bool do_key_handles(ENVELOPE *envelope, const ENVELOPE_SCALE &s, int chan
 					ui_set_active_item(nullptr);
 				else
 				{
-					/* the first key always starts the envelope */
+					/* the first key always starts the envelope; a file's keys
+					   may lie at the ends of the int range, so the sums are
+					   kept in range */
 					if(shift_held() && i != 0)
 					{
-						p.time += (int)(editor.mouse_dx * s.time_per_unit() * 1000.0f);
-						if(p.time < envelope->points[i - 1].time + 1)
-							p.time = envelope->points[i - 1].time + 1;
-						if(i + 1 < envelope->points.len() && p.time > envelope->points[i + 1].time - 1)
-							p.time = envelope->points[i + 1].time - 1;
+						double t = p.time + std::trunc((double)editor.mouse_dx * s.time_per_unit() * 1000.0);
+						t = std::max(t, envelope->points[i - 1].time + 1.0);
+						if(i + 1 < envelope->points.len())
+							t = std::min(t, envelope->points[i + 1].time - 1.0);
+						p.time = int_in_range(t);
 					}
-					p.values[c] -= f2fx(editor.mouse_dy * s.value_per_unit());
+					p.values[c] = int_in_range(p.values[c] - std::trunc((double)editor.mouse_dy * s.value_per_unit() * 1024.0));
 				}
 				mod = 100.0f;
 			}

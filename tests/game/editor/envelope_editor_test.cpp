@@ -161,3 +161,18 @@ TEST_F(EditorUi, CurveTypesStepRoundAndHiddenChannelsHaveNoHandles)
 	click(X_BUTTON, TOOL_Y, LEFT, draw_panel);
 	EXPECT_EQ(envelope_active_channels, 15);
 }
+
+TEST_F(EditorUi, AKeyFromAFileAtTheEndOfTheRangeStaysThereWhenDragged)
+{
+	ENVELOPE *env = editor.map.new_envelope(3);
+	env->add_point(0, 0, 0, 0, 0);
+	env->add_point(1000, 2147483000, 0, 0, 0);
+	editor.selected_envelope = 0;
+	/* its top is that key: drawn at the top of the graph */
+	float x = key_x(1000) - 1, y = GRAPH.y + 1;
+	frame(x, y, 0, draw_panel);
+	frame(x, y, LEFT, draw_panel);
+	frame(x, y, LEFT, draw_panel, 0, -270);
+	frame(x, y, 0, draw_panel);
+	EXPECT_EQ(env->points[1].values[0], 2147483647);
+}
