@@ -3,8 +3,9 @@
  * client) as the other player: a typed chat line reaches the server as
  * typed, the bot's vote shows and F3 votes yes, Tab holds the scoreboard
  * with both players' rows, and the bot's rifle kill shows among the kill
- * messages and moves it to the scoreboard's top. Every look is kept as a
- * picture in the test's save directory. */
+ * messages and, reaching the score limit, ends the game: the board shows
+ * by itself as "Game Over" with the bot's row on top. Every look is kept
+ * as a picture in the test's save directory. */
 #include "generated_map.h"
 #include "ingame_client.h"
 #include "picture.h"
@@ -60,6 +61,20 @@ ROW scoreboard_row(const PICTURE &pic, int i)
 		pic.count(301, top, 450, top + 20, bright)};
 }
 
+/* the width in pixels of the single table's title, at 485, 150 in size 48 */
+int title_width(const PICTURE &pic)
+{
+	int first = -1, last = -1;
+	for(int x = 240; x < 450; x++)
+		if(pic.count(x, 78, x + 1, 98, bright) > 0)
+		{
+			if(first < 0)
+				first = x;
+			last = x;
+		}
+	return first < 0 ? 0 : last - first + 1;
+}
+
 class OVERLAYS
 {
 public:
@@ -110,8 +125,8 @@ TEST(OverlaysInGame, ChatVoteScoreboardAndKillMessagesWithTheServer)
 	std::vector<unsigned char> map_bytes = generated_map(t.savedir, "range", RANGE);
 	ASSERT_FALSE(map_bytes.empty());
 	ASSERT_TRUE(t.server.write_file("maps/range.map", map_bytes.data(), (int)map_bytes.size()));
-	ASSERT_TRUE(t.server.start(
-		SERVER_PROCESS::server_binary(), {"sv_map range", "sv_spamprotection 0", "addvote broadcast counted"}));
+	ASSERT_TRUE(t.server.start(SERVER_PROCESS::server_binary(),
+		{"sv_map range", "sv_spamprotection 0", "sv_scorelimit 1", "addvote say counted"}));
 
 	PLAYBOT &bot = t.bot;
 	ASSERT_TRUE(bot.open());
@@ -164,7 +179,7 @@ TEST(OverlaysInGame, ChatVoteScoreboardAndKillMessagesWithTheServer)
 	PICTURE before_vote;
 	ASSERT_TRUE(t.look("before_vote", [](const PICTURE &) { return true; }, 1000, &before_vote));
 	const int green_before = before_vote.count(0, 130, 230, 160, vote_green);
-	bot.call_vote("option", "broadcast counted");
+	bot.call_vote("option", "say counted");
 	ASSERT_TRUE(bot.run_until([&] { return !bot.vote_statuses.empty() && bot.vote_statuses.back().yes == 1; }, 5000));
 	EXPECT_EQ(bot.vote_statuses.back().total, 2);
 	PICTURE vote;
@@ -178,8 +193,9 @@ TEST(OverlaysInGame, ChatVoteScoreboardAndKillMessagesWithTheServer)
 		bot.run_until([&] { return bot.vote_statuses.back().yes == 2; }, 5000);
 	}
 	EXPECT_EQ(bot.vote_statuses.back().yes, 2) << "F3 was not counted";
-	EXPECT_TRUE(bot.run_until([&] { return bot.find_chat("Vote passed") >= 0 && bot.has_broadcast("counted"); }, 5000));
+	EXPECT_TRUE(bot.run_until([&] { return bot.find_chat("Vote passed") >= 0; }, 5000));
 	EXPECT_GE(t.server.wait_line("*** Vote passed", 5000), 0);
+	EXPECT_GE(t.server.wait_line("*** counted", 5000), 0) << "the option's line did not run";
 
 	/* Tab held: the scoreboard, both players in its first two rows (both
 	   at 0 points), the local row marked, no third row */
@@ -193,6 +209,8 @@ TEST(OverlaysInGame, ChatVoteScoreboardAndKillMessagesWithTheServer)
 	ROW third = scoreboard_row(board, 2);
 	EXPECT_EQ(third.local + third.rival, 0) << "a third row";
 	EXPECT_LT(third.names, 5);
+	const int score_board_title = title_width(board);
+	EXPECT_GT(score_board_title, 80) << "Score Board";
 	ASSERT_TRUE(xdo("keyup Tab"));
 	PICTURE gone;
 	EXPECT_TRUE(t.look("scoreboard_released", [](const PICTURE &p) { return scoreboard_row(p, 1).names < 5; }, 10000, &gone));
@@ -227,15 +245,18 @@ TEST(OverlaysInGame, ChatVoteScoreboardAndKillMessagesWithTheServer)
 	}, 8000, &kill))
 		<< "the kill message";
 
-	/* the bot's point puts it first on the board, the player second */
-	ASSERT_TRUE(bot.run_until([&] { return bot.player_info(bot.local_id())->score == 1; }, 5000));
-	ASSERT_TRUE(xdo("keydown Tab"));
-	PICTURE after;
-	EXPECT_TRUE(t.look("scoreboard_after_kill", [](const PICTURE &p) {
-		return scoreboard_row(p, 0).rival > 80 && scoreboard_row(p, 1).local > 80;
-	}, 20000, &after))
-		<< "the bot's row above the player's";
-	ASSERT_TRUE(xdo("keyup Tab"));
+	/* the bot's point reaches the score limit: for the ten seconds of the
+	   game's end the board shows without Tab, its title the narrower
+	   "Game Over", the bot first and the player second */
+	ASSERT_TRUE(bot.run_until([&] { return bot.game_info() && bot.game_info()->game_over; }, 5000));
+	EXPECT_EQ(bot.player_info(bot.local_id())->score, 1);
+	PICTURE over;
+	EXPECT_TRUE(t.look("game_over", [&](const PICTURE &p) {
+		const int title = title_width(p);
+		return scoreboard_row(p, 0).rival > 80 && scoreboard_row(p, 1).local > 80 && title > 60 &&
+		       title < score_board_title - 4;
+	}, 8000, &over))
+		<< "the bot's row above the player's under \"Game Over\"; the title was " << score_board_title << " wide";
 
 	t.client.stop();
 	FILE *log = fopen((t.savedir + "/client.log").c_str(), "w");
