@@ -375,7 +375,10 @@ static void client_pump_network(int64_t now)
 	/* quitting is not undone by an endpoint that has nobody to talk to */
 	if(cls.state != CLIENTSTATE_DEMOPLAYBACK && cls.state != CLIENTSTATE_QUITTING)
 	{
-		if(cls.state != CLIENTSTATE_OFFLINE && netclient_state(cls.net) == NETSTATE_OFFLINE)
+		/* a quit asked for earlier in the frame (a closed window) is not a
+		   lost connection */
+		if(cls.state != CLIENTSTATE_OFFLINE && cls.state != CLIENTSTATE_QUITTING &&
+			netclient_state(cls.net) == NETSTATE_OFFLINE)
 		{
 			char error[256];
 			str_copy(error, netclient_error_string(cls.net), sizeof(error));

@@ -1,10 +1,19 @@
-/* Which team buttons the game page offers, and the server box's text. */
+/* Which team buttons the game page offers and the server box's text; and,
+ * as a player meets it in the window against the real server, the call-vote
+ * page: an option chosen in the "Options" list and a player chosen on the
+ * "Kick" tab are voted on, and the server announces the vote. */
+#include "menus_player.h"
+
 #include <base/system.h>
 #include <engine/client.h>
 #include <game/client/components/menus.h>
 #include <game/protocol.h>
 
 #include <gtest/gtest.h>
+#include <support/bot.h>
+
+#include <atomic>
+#include <thread>
 
 #include <vector>
 
@@ -55,4 +64,142 @@ TEST(ServerInfoPage, PasswordFlagReads)
 	info.flags = 0;
 	MENUS::serverinfo_text(&info, 42, buf, sizeof(buf));
 	EXPECT_NE(std::string(buf).find("Password: No\n"), std::string::npos) << buf;
+}
+
+namespace {
+
+/* In the 800x600 window: the menu bar's "Call Vote" tab, the page's two
+   tabs, the rows of the option list and of the player list, and the
+   "Call vote" button */
+const int CALLVOTE_TAB_X = 338, MENUBAR_Y = 22;
+const int OPTIONS_TAB_Y = 57, KICK_TAB_Y = 93, TAB_X = 730;
+const int OPTION_ROW_Y0 = 82, OPTION_ROW_H = 24;
+const int PLAYER_ROW_Y0 = 86, PLAYER_ROW_H = 25;
+const int CALLVOTE_BUTTON_X = 600, CALLVOTE_BUTTON_Y = 562;
+
+/* A bot that stays in the game on a thread of its own */
+class BOT_IN_GAME
+{
+public:
+	BOT bot;
+	explicit BOT_IN_GAME(const char *name) : bot(name) {}
+	~BOT_IN_GAME() { stop(); }
+	bool join(const NET_ADDRESS &server)
+	{
+		if(!bot.open() || !bot.connect(server) || !bot.run_until([&] { return bot.local_id() >= 0; }, 15000))
+			return false;
+		thread = std::thread([this] {
+			while(!done)
+				bot.run_for(50);
+		});
+		return true;
+	}
+	void stop()
+	{
+		done = true;
+		if(thread.joinable())
+			thread.join();
+	}
+
+private:
+	std::atomic<bool> done{false};
+	std::thread thread;
+};
+
+class CallVotePage : public MenusPlayer
+{
+protected:
+	/* the "Quit" tab at the menu bar's right, where the HUD draws nothing */
+	static bool menu_open(const PICTURE &pic) { return pic.count(700, 8, 790, 34, bright) > 30; }
+
+	SERVER_PROCESS server;
+
+	/* joins, opens the menu and goes to the call-vote page */
+	void open_callvote_page(const std::vector<std::string> &server_lines)
+	{
+		ASSERT_TRUE(server.start(SERVER_PROCESS::server_binary(), server_lines));
+		start_client({"connect 127.0.0.1:" + std::to_string(server.port())});
+		ASSERT_GE(server.wait_line("join player='0:menuplayer'", 20000), 0);
+		/* the menu closes when the game starts and the HUD's hearts show;
+		   Escape opens it again */
+		ASSERT_TRUE(wait_for_shot("ingame", [](const PICTURE &pic) {
+			return !menu_open(pic) && pic.count(5, 5, 250, 30, [](const unsigned char *p) {
+				return p[0] > 160 && p[1] < 90 && p[2] < 90;
+			}) > 50;
+		})) << "not in the game, see ingame.png";
+		bool menu = false;
+		for(int i = 0; i < 4 && !menu; i++)
+		{
+			xdo("key Escape");
+			menu = wait_for_shot("menu", menu_open, 5000);
+		}
+		ASSERT_TRUE(menu) << "Escape did not open the menu, see menu.png";
+		/* the page's tab bar holds "Options" and "Kick" */
+		ASSERT_TRUE(click_until(CALLVOTE_TAB_X, MENUBAR_Y, [&] { return bright_now(680, 44, 780, 106) > 60; }))
+			<< "no call-vote page";
+	}
+
+	/* clicks "Call vote" until the server has a line with text */
+	bool call_vote_until(const char *text)
+	{
+		size_t from = server.num_lines();
+		bool seen = click_until(CALLVOTE_BUTTON_X, CALLVOTE_BUTTON_Y,
+			[&] { return server.count_lines(text, from) > 0; }, 1, 3, 4000);
+		if(!seen)
+			for(const std::string &line : server.lines())
+				printf("server: %s\n", line.c_str());
+		return seen;
+	}
+};
+
+} // namespace
+
+TEST_F(CallVotePage, OptionsTabCallsTheChosenOption)
+{
+	open_callvote_page({"addvote sv_scorelimit 30", "addvote sv_timelimit 7", "addvote restart"});
+	ASSERT_FALSE(HasFatalFailure());
+	/* the three options are listed, one row each */
+	ASSERT_TRUE(wait_for_shot("callvote_options", [](const PICTURE &pic) {
+		for(int i = 0; i < 3; i++)
+		{
+			int y = OPTION_ROW_Y0 + i * OPTION_ROW_H;
+			if(pic.count(25, y - 8, 300, y + 8, bright) < 20)
+				return false;
+		}
+		return pic.count(25, OPTION_ROW_Y0 + 3 * OPTION_ROW_H - 8, 300, OPTION_ROW_Y0 + 3 * OPTION_ROW_H + 8, bright) < 5;
+	})) << "see callvote_options.png";
+
+	click(200, OPTION_ROW_Y0 + OPTION_ROW_H);
+	EXPECT_TRUE(call_vote_until("menuplayer called vote to change server option 'sv_timelimit 7'"))
+		<< "the server saw no vote on the second option";
+	shot("callvote_called");
+	/* the menu stays open */
+	EXPECT_GT(bright_now(680, 44, 780, 106), 60);
+}
+
+TEST_F(CallVotePage, KickTabCallsAVoteOnTheChosenPlayer)
+{
+	open_callvote_page({"sv_vote_kick 1"});
+	ASSERT_FALSE(HasFatalFailure());
+	BOT_IN_GAME other("kickme");
+	ASSERT_TRUE(other.join(server.address()));
+	ASSERT_GE(server.wait_line("join player='1:kickme'", 15000), 0);
+
+	/* the tab lists both players, the bot in the second row */
+	ASSERT_TRUE(click_until(TAB_X, KICK_TAB_Y, [&] {
+		return bright_now(60, PLAYER_ROW_Y0 + PLAYER_ROW_H - 8, 300, PLAYER_ROW_Y0 + PLAYER_ROW_H + 8) > 20;
+	})) << "no second player on the kick tab";
+	shot("callvote_kick");
+
+	/* nothing chosen since the tab was pressed: the button sends nothing */
+	size_t from = server.num_lines();
+	click(CALLVOTE_BUTTON_X, CALLVOTE_BUTTON_Y);
+	sleep_ms(1500);
+	EXPECT_EQ(server.count_lines("called for vote", from), 0);
+
+	click(200, PLAYER_ROW_Y0 + PLAYER_ROW_H);
+	EXPECT_TRUE(call_vote_until("menuplayer called for vote to kick 'kickme'")) << "the server saw no kick vote";
+	/* the menu closes after a kick vote */
+	EXPECT_TRUE(wait_for_shot("callvote_kicked", [](const PICTURE &pic) { return !menu_open(pic); }))
+		<< "see callvote_kicked.png";
 }

@@ -4,157 +4,14 @@
  * a double click on it joins; a passworded server asks for the password and
  * the typed one lets the player in; a server that shuts down leaves the
  * disconnected popup with its reason; the quit popup quits and writes
- * settings.cfg; a key chosen on the settings page's Controls tab lands in
- * settings.cfg. Every page and popup is kept as a picture in the test's
- * directory. */
-#include "picture.h"
+ * settings.cfg, as does closing the window; a key chosen on the settings
+ * page's Controls tab lands in settings.cfg. Every page and popup is kept
+ * as a picture in the test's directory. */
+#include "menus_player.h"
 
 #include <engine/serverbrowse.h>
 #include <support/bot.h>
 #include <support/browsepackets.h>
-#include <support/serverproc.h>
-
-#include <chrono>
-#include <cstdio>
-#include <string>
-#include <thread>
-#include <vector>
-
-namespace {
-
-void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-/* bright text pixels in a window region */
-bool bright(const unsigned char *p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }
-
-class MenusPlayer : public ::testing::Test
-{
-protected:
-	std::string savedir;
-	SERVER_PROCESS client;
-
-	void SetUp() override
-	{
-		if(!XVFB::available())
-			GTEST_SKIP() << "Xvfb is not installed";
-		if(system("command -v xdotool >/dev/null 2>&1") != 0)
-			GTEST_SKIP() << "xdotool is not installed";
-		alarm(170);
-		client_test_ignore_system_leaks();
-		ASSERT_TRUE(XVFB::start()) << "Xvfb did not start";
-		savedir = client_test_setup(client_test_name().c_str());
-	}
-
-	void TearDown() override { client.stop(); }
-
-	/* the client at the window's top-left, 800x600, past the welcome */
-	void start_client(std::vector<std::string> lines)
-	{
-		setenv("SDL_VIDEO_WINDOW_POS", "0,0", 1);
-		std::vector<std::string> all = {"gfx_screen_width 800", "gfx_screen_height 600", "gfx_fullscreen 0",
-			"gfx_vsync 0", "snd_enable 0", "cl_show_welcome 0", "player_name menuplayer"};
-		all.insert(all.end(), lines.begin(), lines.end());
-		ASSERT_TRUE(client.start((std::string(PELLUMBRA_BINARY_DIR) + "/pellumbra").c_str(), all, 0, false));
-		ASSERT_GE(client.wait_line("client/version", 20000), 0) << "the client did not come up";
-		sleep_ms(500);
-	}
-
-	/* the client's window as a picture, kept as <name>.png */
-	PICTURE shot(const char *name)
-	{
-		PICTURE pic;
-		EXPECT_TRUE(picture_read_xwd(XVFB::screen_file(), &pic));
-		if(pic.valid())
-			image_png_write((savedir + "/" + name + ".png").c_str(), pic.img.width, pic.img.height, pic.img.data);
-		return pic;
-	}
-
-	/* A popup's box over the background, its title, text and buttons in
-	   white, kept as <name>.png */
-	void expect_popup(const char *name)
-	{
-		PICTURE pic = shot(name);
-		ASSERT_TRUE(pic.valid());
-		EXPECT_GT(pic.count(160, 160, 640, 440, bright), 300) << "see " << name << ".png";
-		/* the menu bar is hidden behind a popup */
-		EXPECT_LT(pic.count(40, 8, 120, 30, bright), 10) << "see " << name << ".png";
-	}
-
-	/* The menus move their pointer by relative motion and hold it in the
-	   window, while the client puts the X pointer back to the window's
-	   centre each frame: steps that stay on the X screen push it into the
-	   top-left corner, then walk it to (x, y). Each step waits until a
-	   frame has taken it, as frames come slowly on a loaded machine. */
-	void point_at(int x, int y)
-	{
-		xdo("mousemove 400 300");
-		step_pointer(0, 0);
-		for(int i = 0; i < 6; i++)
-			step_pointer(-200, -200);
-		while(x > 0 || y > 0)
-		{
-			int dx = x < 200 ? x : 200, dy = y < 200 ? y : 200;
-			step_pointer(dx, dy);
-			x -= dx;
-			y -= dy;
-		}
-		sleep_ms(100);
-	}
-
-	void step_pointer(int dx, int dy)
-	{
-		if(dx || dy)
-			xdo("mousemove_relative -- " + std::to_string(dx) + " " + std::to_string(dy));
-		for(int waited = 0; waited < 3000 && !pointer_at_centre(); waited += 10)
-			sleep_ms(10);
-	}
-
-	/* the 800x600 window sits at the screen's top-left */
-	static bool pointer_at_centre()
-	{
-		FILE *f = popen("xdotool getmouselocation --shell 2>/dev/null", "r");
-		if(!f)
-			return false;
-		int x = -1, y = -1;
-		char line[64];
-		while(fgets(line, sizeof(line), f))
-		{
-			sscanf(line, "X=%d", &x);
-			sscanf(line, "Y=%d", &y);
-		}
-		pclose(f);
-		return x == 400 && y == 300;
-	}
-
-	/* Quits through the Quit tab and its popup; settings.cfg as written */
-	std::string quit_and_read_settings()
-	{
-		/* the Quit tab at the right end of the menu bar */
-		click(745, 22);
-		expect_popup("quit_popup");
-		xdo("key Return");
-		EXPECT_EQ(client.wait_exit(10000), 0) << "the client did not quit";
-		EXPECT_FALSE(client.sanitizer_report()) << "the client's own code leaked or erred";
-		std::vector<unsigned char> cfg =
-			read_whole_file((std::string(client.dir()) + "/.pellumbra/settings.cfg").c_str());
-		return std::string(cfg.begin(), cfg.end());
-	}
-
-	/* Each press is held over a few frames, as the menus read the button
-	   once a frame; one xdotool run keeps the releases of a double click
-	   within its quarter of a second. */
-	void click(int x, int y, int times = 1)
-	{
-		point_at(x, y);
-		std::string presses;
-		for(int i = 0; i < times; i++)
-			presses += " mousedown 1 sleep 0.05 mouseup 1 sleep 0.05";
-		xdo(presses);
-		sleep_ms(300);
-	}
-};
-
-} // namespace
 
 TEST_F(MenusPlayer, InternetListShowsTheServerAndADoubleClickJoins)
 {
@@ -262,30 +119,50 @@ TEST_F(MenusPlayer, QuitPopupQuitsAndWritesTheSettings)
 	EXPECT_NE(text.find("player_name \"menuplayer\""), std::string::npos) << text;
 }
 
+/* SDL turns the signal into the window's close event */
+TEST_F(MenusPlayer, ClosedWindowQuitsFromTheMenus)
+{
+	start_client({"ui_page 6"});
+	ASSERT_EQ(kill(client.pid(), SIGTERM), 0);
+	EXPECT_EQ(client.wait_exit(20000), 0) << "the client did not quit";
+	EXPECT_FALSE(client.sanitizer_report()) << "the client's own code leaked or erred";
+	std::vector<unsigned char> cfg = read_whole_file((std::string(client.dir()) + "/.pellumbra/settings.cfg").c_str());
+	EXPECT_NE(std::string(cfg.begin(), cfg.end()).find("ui_page 6"), std::string::npos);
+}
+
 TEST_F(MenusPlayer, ControlsTabRebindsJumpIntoSettings)
 {
-#if defined(__SANITIZE_ADDRESS__)
-	/* the sanitizer build's client draws a frame in far more than the key
-	   reader's press takes, so the typed key misses the armed reader; the
-	   other builds run this test */
-	GTEST_SKIP() << "too slow under the sanitizers for the key reader's timing";
-#endif
 	start_client({"ui_page 9", "ui_scale 100"});
-	PICTURE pic = shot("settings_player");
-	ASSERT_TRUE(pic.valid());
 	/* the tab bar's four names at the page's right */
-	EXPECT_GT(pic.count(680, 44, 780, 180, bright), 50) << "see settings_player.png";
+	ASSERT_TRUE(wait_for_shot("settings_player", [](const PICTURE &pic) { return pic.count(680, 44, 780, 180, bright) > 50; }))
+		<< "see settings_player.png";
 
-	click(730, 93); /* "Controls" */
-	click(240, 193); /* the Jump row's key reader */
-	/* a loaded machine may arm the reader late; k means nothing to the
-	   menus once it is taken */
-	for(int i = 0; i < 4; i++)
+	/* "Controls": the Movement box's key rows show their keys */
+	const int reader_x0 = 160, reader_y0 = 183, reader_x1 = 325, reader_y1 = 203;
+	ASSERT_TRUE(click_until(730, 93, [&] { return bright_now(30, 130, 150, 250) > 100; })) << "no Controls tab";
+
+	/* The Jump row's key reader: a click arms it ("???" in place of the
+	   key), then k is the new key. The pointer rests on it first, so that
+	   only the text changes between the looks. */
+	point_at(240, 193);
+	sleep_ms(500);
+	int resting = bright_now(reader_x0, reader_y0, reader_x1, reader_y1);
+	bool bound = false;
+	for(int attempt = 0; attempt < 4 && !bound; attempt++)
 	{
-		sleep_ms(800);
-		xdo("keydown k sleep 0.2 keyup k");
+		xdo("mousedown 1 sleep 0.1 mouseup 1");
+		bool armed = false;
+		for(int i = 0; i < 50 && !armed; i++)
+		{
+			sleep_ms(100);
+			armed = bright_now(reader_x0, reader_y0, reader_x1, reader_y1) != resting;
+		}
+		if(!armed)
+			continue;
+		xdo("keydown k sleep 0.1 keyup k");
+		bound = client.wait_line("bound k (107) = +jump", 10000) >= 0;
 	}
-	sleep_ms(800);
+	EXPECT_TRUE(bound) << "the key reader did not take k";
 	shot("settings_controls");
 	std::string text = quit_and_read_settings();
 	EXPECT_NE(text.find("bind k \"+jump\""), std::string::npos) << text;

@@ -447,11 +447,15 @@ void MENUS::render()
 		render_serverbrowser(main);
 	else if(offline && config.ui_page == PAGE_DEMOS)
 		render_demolist(main);
-	else if(!offline && config.ui_page == PAGE_GAME)
+	else if(offline && config.ui_page == PAGE_SETTINGS)
+		render_settings(main);
+	else if(!offline && game_page == PAGE_GAME)
 		render_game(main);
-	else if(!offline && config.ui_page == PAGE_SERVER_INFO)
+	else if(!offline && game_page == PAGE_SERVER_INFO)
 		render_serverinfo(main);
-	else if(config.ui_page == PAGE_SETTINGS)
+	else if(!offline && game_page == PAGE_CALLVOTE)
+		render_servercontrol(main);
+	else if(!offline && game_page == PAGE_SETTINGS)
 		render_settings(main);
 }
 

@@ -149,6 +149,10 @@ public:
 	/* the new selected index */
 	static int ui_do_listbox_end();
 	static void ui_draw_browse_icon(int sprite, const RECT *r);
+	/* A page with its tabs down a bar at its right (the settings and the
+	   call-vote page): draws both, leaves main as the page's area and
+	   returns the tab pressed this frame, or -1 */
+	static int ui_do_page_tabs(RECT *main, int *ids, const char *const *names, int count, int current);
 
 	/* ---- demos (menus_demo.cpp) ---- */
 	struct DEMO_ENTRY
@@ -175,6 +179,10 @@ public:
 	/* ---- in-game pages (menus_ingame.cpp) ---- */
 	void render_game(RECT main);
 	void render_serverinfo(RECT main);
+	void render_servercontrol(RECT main);
+	void render_servercontrol_server(RECT main);
+	void render_servercontrol_kick(RECT main);
+	static const char *format_command(const char *command);
 	/* the teams the game page offers to switch to, in button order */
 	static int game_page_buttons(const NETOBJ_PLAYER_INFO *local, const NETOBJ_GAME *game, int *teams, int max);
 	static void serverinfo_text(const SERVER_INFO *info, int latency, char *buf, int size);

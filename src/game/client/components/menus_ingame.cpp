@@ -1,11 +1,14 @@
 /* The pages of a connected client: the game page (teams, spectating,
- * disconnecting) and the server info page. */
+ * disconnecting), the server info page and the call-vote page (a vote on
+ * one of the server's options, or to kick a player). */
 #include "menus.h"
 
 #include <base/system.h>
 #include <engine/client.h>
 #include <engine/client/serverbrowser.h>
 #include <engine/config.h>
+#include <game/client/components/motd.h>
+#include <game/client/components/voting.h>
 #include <game/client/gameclient.h>
 #include <game/client/render.h>
 #include <game/protocol.h>
@@ -137,5 +140,96 @@ void MENUS::render_serverinfo(RECT main)
 		ui_do_label(&body, buf, 20.0f, -1, 250);
 	}
 
-	info_box(motd, "MOTD", -1.0f);
+	RECT body = info_box(motd, "MOTD", -1.0f);
+	if(gameclient.motd)
+		ui_do_label(&body, gameclient.motd->text, 16.0f, -1, (int)body.w);
+}
+
+const char *MENUS::format_command(const char *command) { return command; }
+
+void MENUS::render_servercontrol_server(RECT main)
+{
+	static int votelist = 0;
+	int num_options = 0;
+	for(VOTING::VOTE_OPTION *o = gameclient.voting->first; o; o = o->next)
+		num_options++;
+
+	ui_do_listbox_start(&votelist, &main, 24.0f, "Options", num_options, callvote_selected_option);
+	for(VOTING::VOTE_OPTION *o = gameclient.voting->first; o; o = o->next)
+	{
+		LISTBOXITEM item = ui_do_listbox_nextitem(o);
+		if(item.visible)
+			ui_do_label(&item.rect, format_command(o->command), 16.0f, -1, -1);
+	}
+	callvote_selected_option = ui_do_listbox_end();
+}
+
+void MENUS::render_servercontrol_kick(RECT main)
+{
+	static int player_buttons[MAX_CLIENTS] = {0};
+
+	RECT header, footer;
+	ui_hsplit_t(&main, 20.0f, &header, &main);
+	ui_draw_rect(&header, vec4(1, 1, 1, 0.25f), CORNER_TL | CORNER_TR, 5.0f);
+	ui_do_label(&header, "Players", 18.0f, 0, -1);
+	ui_hsplit_b(&main, 20.0f, &main, &footer);
+	ui_draw_rect(&footer, vec4(1, 1, 1, 0.25f), CORNER_BL | CORNER_BR, 5.0f);
+	ui_draw_rect(&main, vec4(0, 0, 0, 0.15f), 0, 0);
+
+	for(int id = 0; id < MAX_CLIENTS; id++)
+	{
+		if(!gameclient.snap.player_infos[id])
+			continue;
+		RECT row, icon, name;
+		ui_hsplit_t(&main, button_height, &row, &main);
+		if(ui_do_button(&player_buttons[id], "", callvote_selected_player == id, &row, ui_draw_list_row, nullptr))
+			callvote_selected_player = id;
+
+		ui_vsplit_l(&row, row.h, &icon, &name);
+		MOX_RENDER_INFO info = gameclient.clients[id].render_info;
+		info.size = row.h;
+		render_mox(ANIMSTATE::get_idle(), &info, EMOTE_NORMAL, vec2(1, 0),
+			vec2(icon.x + icon.w / 2, icon.y + icon.h / 2));
+		ui_do_label(&name, gameclient.clients[id].name, 18.0f, -1, -1);
+	}
+}
+
+void MENUS::render_servercontrol(RECT main)
+{
+	static int control_page = 0;
+	static int tab_buttons[2] = {0};
+	static int callvote_button = 0;
+	static const char *tabs[2] = {"Options", "Kick"};
+
+	int pressed = ui_do_page_tabs(&main, tab_buttons, tabs, 2, control_page);
+	if(pressed >= 0)
+	{
+		control_page = pressed;
+		callvote_selected_option = -1;
+		callvote_selected_player = -1;
+	}
+
+	RECT bottom;
+	ui_margin(&main, 10.0f, &main);
+	ui_hsplit_b(&main, 10.0f + button_height, &main, &bottom);
+	ui_hmargin(&bottom, 5.0f, &bottom);
+
+	if(control_page == 0)
+		render_servercontrol_server(main);
+	else
+		render_servercontrol_kick(main);
+
+	RECT button;
+	ui_vsplit_r(&bottom, 120.0f, &bottom, &button);
+	if(ui_do_button(&callvote_button, "Call vote", 0, &button, ui_draw_menu_button, nullptr))
+	{
+		if(control_page == 0)
+			gameclient.voting->callvote_option(callvote_selected_option);
+		else if(client_id_valid(callvote_selected_player) &&
+			gameclient.snap.player_infos[callvote_selected_player])
+		{
+			gameclient.voting->callvote_kick(callvote_selected_player);
+			set_active(false);
+		}
+	}
 }

@@ -464,21 +464,9 @@ void MENUS::render_settings(RECT main)
 	static int tab_buttons[4] = {0};
 	static const char *tabs[4] = {"Player", "Controls", "Graphics", "Sound"};
 
-	RECT tabbar, tabtop;
-	ui_vsplit_r(&main, 120.0f, &main, &tabbar);
-	ui_draw_rect(&main, color_tabbar_active, CORNER_TL | CORNER_BL | CORNER_BR, 10.0f);
-	ui_hsplit_t(&tabbar, 50.0f, &tabtop, nullptr);
-	ui_draw_rect(&tabtop, color_tabbar_active, CORNER_TR | CORNER_BR, 10.0f);
-	ui_hsplit_t(&main, 10.0f, nullptr, &main);
-
-	for(int i = 0; i < 4; i++)
-	{
-		RECT button;
-		ui_hsplit_t(&tabbar, 10.0f, nullptr, &tabbar);
-		ui_hsplit_t(&tabbar, 26.0f, &button, &tabbar);
-		if(ui_do_button(&tab_buttons[i], tabs[i], settings_page == i, &button, ui_draw_settings_tab_button, nullptr))
-			settings_page = i;
-	}
+	int pressed = ui_do_page_tabs(&main, tab_buttons, tabs, 4, settings_page);
+	if(pressed >= 0)
+		settings_page = pressed;
 
 	ui_margin(&main, 10.0f, &main);
 	if(settings_page == 0)

@@ -407,3 +407,24 @@ void MENUS::ui_draw_browse_icon(int sprite, const RECT *r)
 	gfx_quads_drawTL(r->x, r->y, r->w, r->h);
 	gfx_quads_end();
 }
+
+int MENUS::ui_do_page_tabs(RECT *main, int *ids, const char *const *names, int count, int current)
+{
+	RECT tabbar, tabtop;
+	ui_vsplit_r(main, 120.0f, main, &tabbar);
+	ui_draw_rect(main, color_tabbar_active, CORNER_TL | CORNER_BL | CORNER_BR, 10.0f);
+	ui_hsplit_t(&tabbar, 50.0f, &tabtop, nullptr);
+	ui_draw_rect(&tabtop, color_tabbar_active, CORNER_TR | CORNER_BR, 10.0f);
+	ui_hsplit_t(main, 10.0f, nullptr, main);
+
+	int pressed = -1;
+	for(int i = 0; i < count; i++)
+	{
+		RECT button;
+		ui_hsplit_t(&tabbar, 10.0f, nullptr, &tabbar);
+		ui_hsplit_t(&tabbar, 26.0f, &button, &tabbar);
+		if(ui_do_button(&ids[i], names[i], current == i, &button, ui_draw_settings_tab_button, nullptr))
+			pressed = i;
+	}
+	return pressed;
+}
