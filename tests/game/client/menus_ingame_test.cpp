@@ -134,8 +134,9 @@ protected:
 			menu = wait_for_shot("menu", menu_open, 5000);
 		}
 		ASSERT_TRUE(menu) << "Escape did not open the menu, see menu.png";
-		/* the page's tab bar holds "Options" and "Kick" */
-		ASSERT_TRUE(click_until(CALLVOTE_TAB_X, MENUBAR_Y, [&] { return bright_now(680, 44, 780, 106) > 60; }))
+		/* the page's tab bar holds "Kick" below "Options" (the game page's
+		   "Disconnect" is level with "Options") */
+		ASSERT_TRUE(click_until(CALLVOTE_TAB_X, MENUBAR_Y, [&] { return bright_now(680, 80, 780, 106) > 30; }))
 			<< "no call-vote page";
 	}
 
@@ -174,7 +175,7 @@ TEST_F(CallVotePage, OptionsTabCallsTheChosenOption)
 		<< "the server saw no vote on the second option";
 	shot("callvote_called");
 	/* the menu stays open */
-	EXPECT_GT(bright_now(680, 44, 780, 106), 60);
+	EXPECT_GT(bright_now(680, 80, 780, 106), 30);
 }
 
 TEST_F(CallVotePage, KickTabCallsAVoteOnTheChosenPlayer)
