@@ -49,10 +49,10 @@ protected:
 		feed.show(10);
 	}
 
-	std::vector<int> order(int team)
+	std::vector<int> order(int team, bool by_score = true)
 	{
 		const NETOBJ_PLAYER_INFO *infos[PROTOCOL_MAX_CLIENTS];
-		const int n = SCOREBOARD::team_players(team, infos);
+		const int n = by_score ? SCOREBOARD::team_players(team, infos) : SCOREBOARD::players_in(team, infos);
 		std::vector<int> cids;
 		for(int i = 0; i < n; i++)
 			cids.push_back(infos[i]->cid);
@@ -138,13 +138,14 @@ TEST_F(ScoreboardTest, RowsGoByScoreAndTiesKeepTheSnapshotOrder)
 {
 	show([&] {
 		game(GAMEFLAG_TEAMS);
-		const int scores[][2] = {{3, 5}, {4, 2}, {6, 5}, {1, 7}, {9, 5}, {2, -1}, {5, 2}, {7, 0}};
+		const int scores[][2] = {{3, 5}, {4, 2}, {6, 5}, {1, 7}, {9, 5}, {2, -1}, {5, 2}, {7, 0}, {8, 3}};
 		for(const auto &s : scores)
-			player(s[0], s[0] == 7 ? TEAM_SPECTATORS : s[0] % 2, s[1], s[0] == 3);
+			player(s[0], s[0] >= 7 && s[0] <= 8 ? TEAM_SPECTATORS : s[0] % 2, s[1], s[0] == 3);
 	});
 	EXPECT_EQ(order(TEAM_BLUE), (std::vector<int>{1, 3, 9, 5}));
 	EXPECT_EQ(order(TEAM_RED), (std::vector<int>{6, 4, 2}));
-	EXPECT_EQ(order(TEAM_SPECTATORS), (std::vector<int>{7}));
+	/* the spectators box names them as the snapshot lists them */
+	EXPECT_EQ(order(TEAM_SPECTATORS, false), (std::vector<int>{7, 8}));
 
 	/* a bad item the game client dropped never makes a row */
 	feed.player_info(0, TEAM_RED, false)->team = 5;

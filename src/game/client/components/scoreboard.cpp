@@ -35,7 +35,7 @@ bool SCOREBOARD::is_shown() const
 	return snap.gameobj && snap.gameobj->game_over;
 }
 
-int SCOREBOARD::team_players(int team, const NETOBJ_PLAYER_INFO **out)
+int SCOREBOARD::players_in(int team, const NETOBJ_PLAYER_INFO **out)
 {
 	/* the items the game client validated: the others read as null */
 	int n = 0;
@@ -50,7 +50,12 @@ int SCOREBOARD::team_players(int team, const NETOBJ_PLAYER_INFO **out)
 		if(info->team == team)
 			out[n++] = info;
 	}
+	return n;
+}
 
+int SCOREBOARD::team_players(int team, const NETOBJ_PLAYER_INFO **out)
+{
+	const int n = players_in(team, out);
 	/* swaps only a lower score before a higher one, so ties stay put */
 	for(int k = 0; k < n - 1; k++)
 		for(int i = 0; i < n - 1 - k; i++)
@@ -103,7 +108,7 @@ void SCOREBOARD::render_spectators(float x, float y, float w)
 
 	char text[4096] = "Spectators: ";
 	const NETOBJ_PLAYER_INFO *spectators[PROTOCOL_MAX_CLIENTS];
-	const int n = team_players(TEAM_SPECTATORS, spectators);
+	const int n = players_in(TEAM_SPECTATORS, spectators);
 	for(int i = 0; i < n; i++)
 	{
 		if(i > 0)

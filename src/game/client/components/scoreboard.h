@@ -17,8 +17,10 @@ public:
 
 	bool is_shown() const;
 	/* The player infos of the current snapshot in a team, at most
-	   PROTOCOL_MAX_CLIENTS, highest score first; equal scores keep their
-	   snapshot order. Returns their number. */
+	   PROTOCOL_MAX_CLIENTS, in snapshot order. Returns their number. */
+	static int players_in(int team, const NETOBJ_PLAYER_INFO **out);
+	/* The same, highest score first; equal scores keep their snapshot
+	   order. */
 	static int team_players(int team, const NETOBJ_PLAYER_INFO **out);
 
 	void on_console_init() override;
