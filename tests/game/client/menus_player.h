@@ -59,8 +59,10 @@ protected:
 		std::vector<std::string> all = {"gfx_screen_width 800", "gfx_screen_height 600", "gfx_fullscreen 0",
 			"gfx_vsync 0", "snd_enable 0", "cl_show_welcome 0", "player_name menuplayer"};
 		all.insert(all.end(), lines.begin(), lines.end());
+		/* a second start runs in the same home, after the first's lines */
+		size_t from = client.num_lines();
 		ASSERT_TRUE(client.start((std::string(PELLUMBRA_BINARY_DIR) + "/pellumbra").c_str(), all, 0, false));
-		ASSERT_GE(client.wait_line("client/version", 30000), 0) << "the client did not come up";
+		ASSERT_GE(client.wait_line("client/version", 30000, from), 0) << "the client did not come up";
 		/* a first frame with text (the menu bar or a popup) is on the screen */
 		ASSERT_TRUE(wait_for_shot("started", [](const PICTURE &pic) { return pic.count(0, 0, 800, 600, bright) > 300; }))
 			<< "nothing drawn, see started.png";

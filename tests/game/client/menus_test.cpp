@@ -5,8 +5,9 @@
  * the typed one lets the player in; a server that shuts down leaves the
  * disconnected popup with its reason; the quit popup quits and writes
  * settings.cfg, as does closing the window; a key chosen on the settings
- * page's Controls tab lands in settings.cfg. Every page and popup is kept
- * as a picture in the test's directory. */
+ * page's Controls tab lands in settings.cfg, and check boxes changed on the
+ * Player tab come back on the next start. Every page and popup is kept as a
+ * picture in the test's directory. */
 #include "menus_player.h"
 
 #include <engine/serverbrowse.h>
@@ -137,25 +138,35 @@ TEST_F(MenusPlayer, ControlsTabRebindsJumpIntoSettings)
 	ASSERT_TRUE(wait_for_shot("settings_player", [](const PICTURE &pic) { return pic.count(680, 44, 780, 180, bright) > 50; }))
 		<< "see settings_player.png";
 
-	/* "Controls": the Movement box's key rows show their keys */
+	/* "Controls": the Movement box's key readers show "a" and "d" where
+	   the Player tab has nothing */
 	const int reader_x0 = 160, reader_y0 = 183, reader_x1 = 325, reader_y1 = 203;
-	ASSERT_TRUE(click_until(730, 93, [&] { return bright_now(30, 130, 150, 250) > 100; })) << "no Controls tab";
+	ASSERT_TRUE(click_until(730, 93, [&] { return bright_now(160, 130, 325, 175) > 20; })) << "no Controls tab";
 
 	/* The Jump row's key reader: a click arms it ("???" in place of the
 	   key), then k is the new key. The pointer rests on it first, so that
 	   only the text changes between the looks. */
 	point_at(240, 193);
-	sleep_ms(500);
-	int resting = bright_now(reader_x0, reader_y0, reader_x1, reader_y1);
+	auto reader = [&] { return bright_now(reader_x0, reader_y0, reader_x1, reader_y1); };
+	/* two equal looks: the hot look has settled */
+	int resting = reader();
+	for(int i = 0; i < 50; i++)
+	{
+		sleep_ms(200);
+		int now = reader();
+		if(now == resting)
+			break;
+		resting = now;
+	}
 	bool bound = false;
-	for(int attempt = 0; attempt < 4 && !bound; attempt++)
+	for(int attempt = 0; attempt < 6 && !bound; attempt++)
 	{
 		xdo("mousedown 1 sleep 0.1 mouseup 1");
 		bool armed = false;
 		for(int i = 0; i < 50 && !armed; i++)
 		{
 			sleep_ms(100);
-			armed = bright_now(reader_x0, reader_y0, reader_x1, reader_y1) != resting;
+			armed = reader() != resting && reader() != resting;
 		}
 		if(!armed)
 			continue;
@@ -167,4 +178,31 @@ TEST_F(MenusPlayer, ControlsTabRebindsJumpIntoSettings)
 	std::string text = quit_and_read_settings();
 	EXPECT_NE(text.find("bind k \"+jump\""), std::string::npos) << text;
 	EXPECT_EQ(text.find("bind space \"+jump\""), std::string::npos) << text;
+}
+
+/* The Player tab's check boxes in the 800x600 window: "Dynamic Camera"
+   (on by default) and "Show name plates" (off); a box shows an X while on */
+TEST_F(MenusPlayer, SettingsChangedInThePagesComeBackOnTheNextStart)
+{
+	const int camera_y = 103, plates_y = 143;
+	auto box_on = [](const PICTURE &pic, int y) { return pic.count(22, y - 8, 38, y + 8, bright) > 6; };
+	start_client({"ui_page 9", "ui_scale 100"});
+	ASSERT_TRUE(wait_for_shot("player_before",
+		[&](const PICTURE &pic) { return box_on(pic, camera_y) && !box_on(pic, plates_y); }))
+		<< "see player_before.png";
+
+	EXPECT_TRUE(click_until(100, plates_y, [&] { return shows([&](const PICTURE &pic) { return box_on(pic, plates_y); }); }))
+		<< "Show name plates did not turn on";
+	EXPECT_TRUE(click_until(100, camera_y, [&] { return shows([&](const PICTURE &pic) { return !box_on(pic, camera_y); }); }))
+		<< "Dynamic Camera did not turn off";
+	std::string text = quit_and_read_settings();
+	EXPECT_NE(text.find("cl_nameplates 1\n"), std::string::npos) << text;
+	EXPECT_NE(text.find("cl_mouse_deadzone 0\n"), std::string::npos) << text;
+
+	/* the next start in the same home reads the file back: the boxes show
+	   the changed values */
+	start_client({"ui_page 9", "ui_scale 100"});
+	EXPECT_TRUE(wait_for_shot("player_after",
+		[&](const PICTURE &pic) { return !box_on(pic, camera_y) && box_on(pic, plates_y); }))
+		<< "see player_after.png";
 }
