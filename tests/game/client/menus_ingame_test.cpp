@@ -140,16 +140,21 @@ protected:
 			<< "no call-vote page";
 	}
 
-	/* clicks "Call vote" until the server has a line with text */
-	bool call_vote_until(const char *text)
+	/* Picks the row at (x, y) and clicks "Call vote" until the server has a
+	   line with text; both clicks again when a loaded machine missed one */
+	bool call_vote_until(int x, int y, const char *text)
 	{
 		size_t from = server.num_lines();
-		bool seen = click_until(CALLVOTE_BUTTON_X, CALLVOTE_BUTTON_Y,
-			[&] { return server.count_lines(text, from) > 0; }, 1, 3, 4000);
-		if(!seen)
-			for(const std::string &line : server.lines())
-				printf("server: %s\n", line.c_str());
-		return seen;
+		for(int attempt = 0; attempt < 4; attempt++)
+		{
+			click(x, y);
+			click(CALLVOTE_BUTTON_X, CALLVOTE_BUTTON_Y);
+			if(server.wait_line(text, 4000, from) >= 0)
+				return true;
+		}
+		for(const std::string &line : server.lines())
+			printf("server: %s\n", line.c_str());
+		return false;
 	}
 };
 
@@ -170,8 +175,8 @@ TEST_F(CallVotePage, OptionsTabCallsTheChosenOption)
 		return pic.count(25, OPTION_ROW_Y0 + 3 * OPTION_ROW_H - 8, 300, OPTION_ROW_Y0 + 3 * OPTION_ROW_H + 8, bright) < 5;
 	})) << "see callvote_options.png";
 
-	click(200, OPTION_ROW_Y0 + OPTION_ROW_H);
-	EXPECT_TRUE(call_vote_until("menuplayer called vote to change server option 'sv_timelimit 7'"))
+	EXPECT_TRUE(call_vote_until(200, OPTION_ROW_Y0 + OPTION_ROW_H,
+		"menuplayer called vote to change server option 'sv_timelimit 7'"))
 		<< "the server saw no vote on the second option";
 	shot("callvote_called");
 	/* the menu stays open */
@@ -198,8 +203,8 @@ TEST_F(CallVotePage, KickTabCallsAVoteOnTheChosenPlayer)
 	sleep_ms(1500);
 	EXPECT_EQ(server.count_lines("called for vote", from), 0);
 
-	click(200, PLAYER_ROW_Y0 + PLAYER_ROW_H);
-	EXPECT_TRUE(call_vote_until("menuplayer called for vote to kick 'kickme'")) << "the server saw no kick vote";
+	EXPECT_TRUE(call_vote_until(200, PLAYER_ROW_Y0 + PLAYER_ROW_H, "menuplayer called for vote to kick 'kickme'"))
+		<< "the server saw no kick vote";
 	/* the menu closes after a kick vote */
 	EXPECT_TRUE(wait_for_shot("callvote_kicked", [](const PICTURE &pic) { return !menu_open(pic); }))
 		<< "see callvote_kicked.png";
