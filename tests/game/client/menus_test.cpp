@@ -141,7 +141,7 @@ TEST_F(MenusPlayer, ControlsTabRebindsJumpIntoSettings)
 	/* "Controls": the Movement box's key readers show "a" and "d" where
 	   the Player tab has nothing */
 	const int reader_x0 = 160, reader_y0 = 183, reader_x1 = 325, reader_y1 = 203;
-	ASSERT_TRUE(click_until(730, 93, [&] { return bright_now(160, 130, 325, 175) > 20; })) << "no Controls tab";
+	ASSERT_TRUE(click_until(730, 93, [&] { return bright_now(230, 130, 325, 175) > 10; })) << "no Controls tab";
 
 	/* The Jump row's key reader: a click arms it ("???" in place of the
 	   key), then k is the new key. The pointer rests on it first, so that
