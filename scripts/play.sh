@@ -22,4 +22,5 @@ until grep -q "\[server\]: version " "$LOG"; do
   tries=$((tries + 1))
   sleep 0.1
 done
-./build/pellumbra -d "$DATA" "connect 127.0.0.1:8303"
+# in a window: full screen asks the display for an 800x600 mode
+./build/pellumbra -d "$DATA" "gfx_fullscreen 0" "connect 127.0.0.1:8303"
