@@ -4,6 +4,7 @@
 #include <engine/packer.h>
 #include <engine/snapshot.h>
 #include <gtest/gtest.h>
+#include <support/wholefile.h>
 
 #include <stdlib.h>
 #include <string.h>
@@ -66,17 +67,8 @@ protected:
 
 	std::string read_file(const char *name)
 	{
-		std::string path = savefile(name);
-		FILE *f = fopen(path.c_str(), "rb");
-		std::string out;
-		if(!f)
-			return out;
-		char buf[4096];
-		size_t n;
-		while((n = fread(buf, 1, sizeof(buf), f)) > 0)
-			out.append(buf, n);
-		fclose(f);
-		return out;
+		std::vector<unsigned char> bytes = read_whole_file(savefile(name).c_str());
+		return std::string(bytes.begin(), bytes.end());
 	}
 };
 

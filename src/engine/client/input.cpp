@@ -226,4 +226,10 @@ void inp_mouse_relative(int *x, int *y)
 	*y = (int)(ny * sensitivity);
 }
 
+int inp_mouse_buttons()
+{
+	return (inp_key_pressed(KEY_MOUSE_1) ? 1 : 0) | (inp_key_pressed(KEY_MOUSE_2) ? 2 : 0) |
+		(inp_key_pressed(KEY_MOUSE_3) ? 4 : 0);
+}
+
 int inp_mouse_doubleclick() { return release_delta < time_freq() / 4 ? 1 : 0; }

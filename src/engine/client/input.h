@@ -60,5 +60,7 @@ void inp_mouse_mode_relative();
 void inp_mouse_mode_absolute();
 void inp_mouse_relative(int *x, int *y);
 int inp_mouse_doubleclick();
+/* the three mouse buttons held this frame as bits: 1 left, 2 right, 4 middle */
+int inp_mouse_buttons();
 
 #endif

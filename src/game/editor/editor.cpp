@@ -548,14 +548,7 @@ void editor_update_and_render()
 
 	float wx, wy;
 	editor_world_pointer(mouse_x, mouse_y, &wx, &wy);
-	int buttons = 0;
-	if(inp_key_pressed(KEY_MOUSE_1))
-		buttons |= 1;
-	if(inp_key_pressed(KEY_MOUSE_2))
-		buttons |= 2;
-	if(inp_key_pressed(KEY_MOUSE_3))
-		buttons |= 4;
-	ui_update(mouse_x, mouse_y, wx, wy, buttons);
+	ui_update(mouse_x, mouse_y, wx, wy, inp_mouse_buttons());
 
 	if(!editor_keyboard_taken())
 	{

@@ -497,14 +497,7 @@ void MENUS::on_render()
 		RECT *screen = ui_screen();
 		float mx = screen->w * mouse_pos.x / gfx_screenwidth();
 		float my = screen->h * mouse_pos.y / gfx_screenheight();
-		int buttons = 0;
-		if(inp_key_pressed(KEY_MOUSE_1))
-			buttons |= 1;
-		if(inp_key_pressed(KEY_MOUSE_2))
-			buttons |= 2;
-		if(inp_key_pressed(KEY_MOUSE_3))
-			buttons |= 4;
-		ui_update(mx, my, mx * 3.0f, my * 3.0f, buttons);
+		ui_update(mx, my, mx * 3.0f, my * 3.0f, inp_mouse_buttons());
 
 		if(client_state() != CLIENTSTATE_DEMOPLAYBACK)
 			render();
