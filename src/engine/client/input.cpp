@@ -26,6 +26,17 @@ static int input_current = 0;
 static int input_grabbed = 0;
 static int window_closed = 0;
 
+/* Key repeat is made here rather than by SDL: its repeat runs on forever
+   when a key's press and release are read in one frame, as on a slow frame */
+enum
+{
+	REPEAT_DELAY_MS = 500,
+	REPEAT_INTERVAL_MS = 30,
+};
+static int repeat_key = -1;
+static Uint16 repeat_unicode = 0;
+static int64_t repeat_next = 0;
+
 static int64_t last_release = 0;
 static int64_t release_delta = INT64_MAX;
 static int has_released = 0;
@@ -76,7 +87,38 @@ void inp_init()
 {
 	window_closed = 0;
 	SDL_EnableUNICODE(1);
-	SDL_EnableKeyRepeat(500, 30);
+	SDL_EnableKeyRepeat(0, 0);
+	repeat_key = -1;
+}
+
+static void add_key_press(int key, Uint16 unicode)
+{
+	if(unicode <= 254)
+		add_event((char)(unicode & 0xff), 0, 0);
+	if(key_valid(key))
+		count_key(key, INPFLAG_PRESS);
+}
+
+/* the key pressed last, pressed again while it is held */
+static void repeat_held_key()
+{
+	if(repeat_key < 0)
+		return;
+	int num_keys = 0;
+	const Uint8 *keys = SDL_GetKeyState(&num_keys);
+	if(!keys || repeat_key >= num_keys || !keys[repeat_key])
+	{
+		repeat_key = -1;
+		return;
+	}
+	int64_t now = time_get();
+	if(now < repeat_next)
+		return;
+	add_key_press(repeat_key, repeat_unicode);
+	/* one a frame at most: a slow frame does not pile them up */
+	repeat_next += time_freq() * REPEAT_INTERVAL_MS / 1000;
+	if(repeat_next < now)
+		repeat_next = now + time_freq() * REPEAT_INTERVAL_MS / 1000;
 }
 
 static void read_held_state()
@@ -122,14 +164,16 @@ void inp_update()
 		switch(event.type)
 		{
 		case SDL_KEYDOWN:
-			if(event.key.keysym.unicode <= 254)
-				add_event((char)(event.key.keysym.unicode & 0xff), 0, 0);
-			key = event.key.keysym.sym;
-			flags = INPFLAG_PRESS;
+			add_key_press(event.key.keysym.sym, event.key.keysym.unicode);
+			repeat_key = event.key.keysym.sym;
+			repeat_unicode = event.key.keysym.unicode;
+			repeat_next = time_get() + time_freq() * REPEAT_DELAY_MS / 1000;
 			break;
 		case SDL_KEYUP:
 			key = event.key.keysym.sym;
 			flags = INPFLAG_RELEASE;
+			if(key == repeat_key)
+				repeat_key = -1;
 			break;
 		case SDL_MOUSEBUTTONUP:
 			if(event.button.button == 1)
@@ -157,6 +201,7 @@ void inp_update()
 		if(flags && key_valid(key))
 			count_key(key, flags);
 	}
+	repeat_held_key();
 }
 
 int inp_num_events() { return num_events; }

@@ -182,3 +182,48 @@ TEST_F(Input, RelativeMotionIsScaledAndTruncated)
 		frame();
 	}
 }
+
+/* Keys pressed and released through the window system, as a player types:
+   presses counted over frames of the given length for ms */
+static int presses_over(int key, int frame_ms, int ms)
+{
+	int presses = 0;
+	int64_t end = time_get() + time_freq() * ms / 1000;
+	while(time_get() < end)
+	{
+		frame();
+		presses += inp_key_presses(key);
+		thread_sleep(frame_ms);
+	}
+	return presses;
+}
+
+TEST_F(Input, HeldKeyRepeatsUntilReleased)
+{
+	ASSERT_TRUE(xdo("mousemove 20 20"));
+	frame();
+	ASSERT_TRUE(xdo("keydown F6"));
+	int first = presses_over(SDLK_F6, 10, 400);
+	int repeated = presses_over(SDLK_F6, 10, 600);
+	ASSERT_TRUE(xdo("keyup F6"));
+	thread_sleep(50);
+	frame();
+	int after = presses_over(SDLK_F6, 10, 300);
+	EXPECT_EQ(first, 1) << "repeats before the delay";
+	/* one every 30 ms from the 500th: a loaded machine loses some frames */
+	EXPECT_GE(repeated, 4);
+	EXPECT_LE(repeated, 24);
+	EXPECT_EQ(after, 0) << "repeats after the release";
+}
+
+TEST_F(Input, KeyPressedAndReleasedWithinASlowFrameDoesNotRepeat)
+{
+	ASSERT_TRUE(xdo("mousemove 20 20"));
+	frame();
+	ASSERT_TRUE(xdo("key F6"));
+	thread_sleep(700);
+	frame();
+	EXPECT_EQ(inp_key_presses(SDLK_F6), 1);
+	EXPECT_EQ(inp_key_releases(SDLK_F6), 1);
+	EXPECT_EQ(presses_over(SDLK_F6, 700, 2100), 0) << "the released key went on repeating";
+}
