@@ -1,13 +1,53 @@
 /* Demos as a player meets them in the window: a game recorded with the
  * record command is listed on the Demos page of the next start, a double
  * click plays it, and the player bar at the window's bottom shows its
- * position and length. */
+ * position and length; with the menu open its buttons change the speed,
+ * pause and play, a drag on the bar seeks, and "Exit" goes back offline. */
 #include "menus_player.h"
 
 namespace {
 
 /* the player bar's seek strip with the menu closed, in the 800x600 window */
 bool bar_label_shown(const PICTURE &pic) { return pic.count(255, 578, 545, 598, bright) > 20; }
+
+/* With the menu open the bar is two rows: the seek strip at y 555-570 and
+   the buttons at y 575-595, "| |", ">", "<<", ">>" from x 255 in steps of
+   25, the speed label from x 365 and "Exit" at the right end. */
+const int SEEK_X0 = 255, SEEK_X1 = 545;
+const int PAUSE_X = 265, PLAY_X = 290, SLOWER_X = 315, BUTTON_Y = 585;
+const int EXIT_X = 515;
+bool buttons_shown(const PICTURE &pic) { return pic.count(255, 575, 350, 595, bright) > 20; }
+int speed_label(const PICTURE &pic) { return pic.count(365, 575, 480, 595, bright); }
+
+/* The right end of the strip's fill: white at half over the strip's black
+   at half, so every pixel of a filled column is at least mid grey, which no
+   column of the unfilled part with its text reaches. -1 without a fill. */
+int fill_edge(const PICTURE &pic)
+{
+	for(int x = SEEK_X1 - 1; x >= SEEK_X0; x--)
+	{
+		bool filled = true;
+		for(int y = 558; y < 568 && filled; y++)
+		{
+			const unsigned char *p = pic.at(x, y);
+			filled = p[0] >= 120 && p[1] >= 120 && p[2] >= 120;
+		}
+		if(filled)
+			return x;
+	}
+	return -1;
+}
+
+/* the strip's x for a fraction of the demo, as the fill draws it */
+int fill_x(float fraction) { return SEEK_X0 + 10 + (int)((SEEK_X1 - SEEK_X0 - 10) * fraction); }
+
+/* A checked button (pause while paused, play while playing) is drawn
+   fainter than the other */
+float button_light(const PICTURE &pic, int x)
+{
+	vec3 m = picture_mean(pic, x - 8, BUTTON_Y - 8, x + 8, BUTTON_Y + 8);
+	return m.r + m.g + m.b;
+}
 
 } // namespace
 
@@ -45,5 +85,83 @@ TEST_F(MenusPlayer, RecordedGamePlaysFromTheDemosPage)
 	bool playing = click_until(150, 69, [&] { return shows(bar_label_shown); }, 2, 4, 5000);
 	EXPECT_TRUE(playing) << "the double click did not play the demo";
 	EXPECT_TRUE(wait_for_shot("playing", bar_label_shown)) << "see playing.png";
+	EXPECT_EQ(client.count_lines("could not play demo", from), 0);
+	ASSERT_TRUE(playing);
+
+	/* Escape opens the bar's buttons; the slowest speed first, so that the
+	   ten seconds last while the buttons are clicked */
+	bool opened = false;
+	for(int i = 0; i < 3 && !opened; i++)
+	{
+		xdo("key Escape");
+		opened = wait_for_shot("player_buttons", buttons_shown, 5000);
+	}
+	ASSERT_TRUE(opened) << "Escape did not open the player's buttons, see player_buttons.png";
+	int at_normal = -1;
+	shows([&](const PICTURE &pic) { return (at_normal = speed_label(pic)) >= 0; });
+	/* "x0.5" is twice the glyphs of "x1" */
+	EXPECT_TRUE(click_until(SLOWER_X, BUTTON_Y, [&] {
+		return shows([&](const PICTURE &pic) { return speed_label(pic) > at_normal * 3 / 2; });
+	})) << "\"<<\" did not slow the demo, see half_speed.png";
+	/* the next step down, the slowest, is as wide but looks otherwise */
+	PICTURE half = shot("half_speed");
+	auto label_changed = [&](const PICTURE &pic) {
+		int differ = 0;
+		for(int y = 575; y < 595; y++)
+			for(int x = 365; x < 480; x++)
+				differ += bright(pic.at(x, y)) != bright(half.at(x, y));
+		return differ > 10;
+	};
+	EXPECT_TRUE(click_until(SLOWER_X, BUTTON_Y, [&] { return shows(label_changed); }))
+		<< "\"<<\" did not step down again";
+
+	/* pause: the pause button is checked and the play button not */
+	EXPECT_TRUE(click_until(PAUSE_X, BUTTON_Y, [&] {
+		return shows([](const PICTURE &pic) { return button_light(pic, PAUSE_X) < button_light(pic, PLAY_X) - 30; });
+	})) << "\"| |\" did not pause";
+	shot("paused");
+
+	/* a drag on the strip: pressed at a quarter the fill jumps there, moved
+	   on with the button held it follows to four fifths. The menus' pointer
+	   can miss a motion that comes while the client puts the X pointer back
+	   (a loaded machine), so a tenth of the strip either way counts. */
+	auto edge_near = [&](int x) {
+		return [this, x] {
+			return shows([x](const PICTURE &pic) { return abs(fill_edge(pic) - x) <= 30; });
+		};
+	};
+	point_at(fill_x(0.25f), 562);
+	xdo("mousedown 1");
+	bool at_quarter = false;
+	for(int i = 0; i < 100 && !(at_quarter = edge_near(fill_x(0.25f))()); i++)
+		sleep_ms(100);
+	step_pointer(fill_x(0.8f) - fill_x(0.25f), 0);
+	bool at_four_fifths = false;
+	for(int i = 0; i < 100 && !(at_four_fifths = edge_near(fill_x(0.8f))()); i++)
+		sleep_ms(100);
+	xdo("mouseup 1");
+	PICTURE sought = shot("sought");
+	EXPECT_TRUE(at_quarter) << "pressing the strip at a quarter did not seek there";
+	EXPECT_TRUE(at_four_fifths) << "dragging on did not follow, the fill ends at " << fill_edge(sought)
+				    << ", see sought.png";
+	/* seeking left it paused: the fill stays */
+	int edge = fill_edge(sought);
+	sleep_ms(2000);
+	int later = -1;
+	shows([&](const PICTURE &pic) { return (later = fill_edge(pic)) >= 0; });
+	EXPECT_LE(abs(later - edge), 2) << "the paused demo moved after the seek";
+
+	/* play: on from four fifths at the normal speed, the speed label back */
+	EXPECT_TRUE(click_until(PLAY_X, BUTTON_Y, [&] {
+		return shows([&](const PICTURE &pic) { return fill_edge(pic) > edge + 8; });
+	})) << "\">\" did not play on";
+	EXPECT_TRUE(shows([&](const PICTURE &pic) { return abs(speed_label(pic) - at_normal) <= at_normal / 4; }))
+		<< "the speed label did not go back to normal, see playing_on.png";
+	shot("playing_on");
+
+	/* "Exit" leaves the demo for the offline menus and their menu bar */
+	auto menu_bar = [](const PICTURE &pic) { return pic.count(40, 8, 120, 30, bright) > 10; };
+	EXPECT_TRUE(click_until(EXIT_X, BUTTON_Y, [&] { return shows(menu_bar); })) << "\"Exit\" did not leave the demo";
+	EXPECT_TRUE(wait_for_shot("offline", menu_bar)) << "no menu bar after the demo, see offline.png";
 	EXPECT_EQ(client.count_lines("could not play demo", from), 0);
 }
