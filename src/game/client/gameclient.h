@@ -50,8 +50,9 @@ class VOTING;
 
 enum
 {
-	/* how far evolve() catches up a character item */
-	EVOLVE_MAX_TICKS = 50,
+	/* how far evolve() catches up a character item: past the three
+	   seconds for which the server leaves a core it extrapolates right */
+	EVOLVE_MAX_TICKS = 200,
 };
 
 class GAMECLIENT

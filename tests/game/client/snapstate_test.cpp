@@ -114,6 +114,7 @@ TEST_F(GameClientTest, CharactersAreCaughtUpToTheirSnapshotTick)
 	feed.player_info(0, 0, true);
 	feed.character(0, 97, 100, 100); /* in the air: it falls */
 	feed.character(1, 90, 200, 100);
+	feed.character(3, 90, 64, FLOOR_Y);
 	feed.show(99);
 
 	feed.player_info(0, 0, true);
@@ -122,6 +123,11 @@ TEST_F(GameClientTest, CharactersAreCaughtUpToTheirSnapshotTick)
 	const NETOBJ_CHARACTER local_item = *local;
 	const NETOBJ_CHARACTER old_item = *old;
 	feed.character(2, 100, 300, FLOOR_Y); /* not in the previous snapshot */
+	/* the oldest core a server sends, renewed every three seconds: a mox
+	   walking on the floor all that time */
+	NETOBJ_CHARACTER *walking = feed.character(3, 100 - 151, 64, FLOOR_Y);
+	walking->direction = 1;
+	const NETOBJ_CHARACTER renewed_item = *walking;
 	TUNING_PARAMS heavy;
 	heavy.gravity = 3.0f;
 	gameclient.tuning = heavy; /* the server's: not for catching up */
@@ -136,7 +142,15 @@ TEST_F(GameClientTest, CharactersAreCaughtUpToTheirSnapshotTick)
 	EXPECT_EQ(snap.local_prev_character, &snap.characters[0].prev);
 	EXPECT_EQ(gameclient.local_character_pos, vec2((float)cur.x, (float)cur.y));
 
-	/* caught up by at most 50 ticks, then taken as at the snapshot's tick */
+	/* caught up in full from three seconds back, as the server
+	   extrapolates it */
+	NETOBJ_CHARACTER_CORE renewed = run_core(renewed_item, 151);
+	ASSERT_GT(renewed.x, run_core(renewed_item, 60).x) << "the fixture's mox stopped walking";
+	renewed.tick = 100;
+	EXPECT_EQ((const NETOBJ_CHARACTER_CORE &)snap.characters[3].cur, renewed);
+
+	/* caught up by at most EVOLVE_MAX_TICKS, then taken as at the
+	   snapshot's tick */
 	NETOBJ_CHARACTER_CORE caught = run_core(old_item, EVOLVE_MAX_TICKS);
 	caught.tick = 100;
 	EXPECT_EQ((const NETOBJ_CHARACTER_CORE &)snap.characters[1].cur, caught);
