@@ -3,6 +3,7 @@
 #include "gameclient_fixture.h"
 
 #include <base/system.h>
+#include <engine/demo.h>
 #include <engine/engine.h>
 #include <game/client/components/menus.h>
 #include <game/client/components/race.h>
@@ -207,4 +208,56 @@ TEST_F(RaceDemoTest, MessagesDuringARun)
 	kill();
 	EXPECT_EQ(race->state, RACE::STATE_IDLE);
 	EXPECT_FLOAT_EQ(race->time, 0.0f);
+}
+
+/* A frame sees the mox at two places: the start and finish lines between
+   them count, unless a wall or a long way lies between (a spawn, a
+   teleporter) */
+TEST_F(RaceDemoTest, LinesPassedBetweenTwoFramesCount)
+{
+	/* start line at column 5, finish lines at 10 and 22, a wall at 18 */
+	const std::vector<std::string> strip = {
+		"#############################################",
+		"#....b....e.......#...e.....................#",
+		"#....b....e.......#...e.....................#",
+		"#....b....e.......#...e.....................#",
+		"#############################################",
+	};
+	map_unload();
+	ASSERT_TRUE(test_map_write(test_file_name(), strip));
+	DATAFILE_t *df = map_open(test_file_name());
+	ASSERT_NE(df, nullptr);
+	map_set(df);
+	ASSERT_TRUE(layers_init() && col_init());
+	str_copy(clc.current_map, "strip", sizeof(clc.current_map));
+	config.cl_auto_record = 1;
+
+	RACE *race = gameclient.race;
+	struct CASE
+	{
+		const char *what;
+		float from_x, to_x;
+		int state, want;
+	} cases[] = {
+		{"over the finish", 250, 400, RACE::STATE_RUNNING, RACE::STATE_FINISHED},
+		{"from the start over the finish", 100, 400, RACE::STATE_IDLE, RACE::STATE_FINISHED},
+		{"through a wall", 500, 800, RACE::STATE_RUNNING, RACE::STATE_RUNNING},
+		{"too far for a frame", 640, 1310, RACE::STATE_RUNNING, RACE::STATE_RUNNING},
+		{"over the start", 100, 250, RACE::STATE_IDLE, RACE::STATE_RUNNING},
+		{"before the finish", 250, 310, RACE::STATE_RUNNING, RACE::STATE_RUNNING},
+	};
+	for(const CASE &c : cases)
+	{
+		race->on_reset();
+		race->state = c.state;
+		race->update_along(vec2(c.from_x, 80), vec2(c.to_x, 80), 100);
+		EXPECT_EQ(race->state, c.want) << c.what;
+		/* a run started on the way records */
+		if(c.state == RACE::STATE_IDLE)
+		{
+			EXPECT_TRUE(demorec_isrecording()) << c.what;
+		}
+	}
+	race->on_reset();
+	EXPECT_FALSE(demorec_isrecording());
 }

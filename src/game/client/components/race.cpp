@@ -94,6 +94,7 @@ float race_best_time_of(const char *filename, const char *prefix)
 
 void RACE::on_reset()
 {
+	has_last_pos = false;
 	if(state != STATE_IDLE)
 		client_demo_record_stop();
 	if(state != STATE_FINISHED)
@@ -198,10 +199,38 @@ void RACE::update_at(int x, int y, int now)
 	}
 }
 
+void RACE::update_along(vec2 from, vec2 to, int now)
+{
+	/* a spawn or a teleporter: no way between the two places */
+	vec2 hit, before;
+	if(distance(from, to) > MAX_FRAME_TRAVEL || col_intersect_line(from, to, &hit, &before))
+		from = to;
+
+	/* each start or finish line crossed on the way, in order, then the
+	   frame's place */
+	int steps = (int)(distance(from, to) / PATH_STEP) + 1;
+	int last_kind = 0;
+	for(int i = 1; i < steps; i++)
+	{
+		vec2 p = from + (to - from) * ((float)i / (float)steps);
+		int x = (int)p.x, y = (int)p.y;
+		int kind = col_is_begin(x, y) ? 1 : col_is_end(x, y) ? 2 : 0;
+		if(kind && kind != last_kind)
+			update_at(x, y, now);
+		last_kind = kind;
+	}
+	update_at((int)to.x, (int)to.y, now);
+}
+
 void RACE::on_render()
 {
 	if(!gameclient.snap.local_character)
+	{
+		has_last_pos = false;
 		return;
+	}
 	vec2 pos = gameclient.local_character_pos;
-	update_at((int)pos.x, (int)pos.y, client_tick());
+	update_along(has_last_pos ? last_pos : pos, pos, client_tick());
+	last_pos = pos;
+	has_last_pos = true;
 }

@@ -11,6 +11,7 @@
 #define GAME_CLIENT_COMPONENTS_RACE_H
 
 #include <game/client/component.h>
+#include <game/vmath.h>
 
 /* The run time in seconds when text announces name's finish, else -1. */
 float race_parse_finish(const char *text, const char *name, const char *gametype);
@@ -32,6 +33,14 @@ public:
 	int finish_tick = 0;
 	float time = 0.0f;
 	char map[128] = {0};
+	/* where the last frame saw the local mox */
+	vec2 last_pos;
+	bool has_last_pos = false;
+
+	/* a move longer than this in one frame is a jump (spawn, teleporter) */
+	static constexpr float MAX_FRAME_TRAVEL = 640.0f;
+	/* under half a tile, so that no line is stepped over */
+	static constexpr float PATH_STEP = 8.0f;
 
 	void on_reset() override;
 	void on_render() override;
@@ -39,6 +48,9 @@ public:
 
 	/* one frame's logic at a position, for the render step and the tests */
 	void update_at(int x, int y, int now);
+	/* The frame's logic for a move since the last frame: a slow frame or a
+	   fast mox can pass a start or finish line between two frames. */
+	void update_along(vec2 from, vec2 to, int now);
 	/* files the finished run against the stored best; the recording has
 	   stopped */
 	void keep_best();
