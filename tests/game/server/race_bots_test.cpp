@@ -4,52 +4,13 @@
 
 #include <game/mapitems.h>
 #include <game/server/race_score.h>
+#include <support/race1.h>
 #include <support/racebot.h>
 
 #include <cmath>
 
 namespace {
 
-typedef RACE_PILOT P;
-
-/* race1 needs the jumper before the first wall and the teleporter in the
-   middle; no spam protection so the tests may talk fast */
-std::vector<std::string> race_lines()
-{
-	return {"sv_map race1", "sv_gametype race", "sv_high_bandwidth 1", "sv_jumper_add 10", "sv_teleport 1",
-		"sv_spamprotection 0", "sv_rcon_password secret"};
-}
-
-/* race1 (columns and rows of 32 units): start at column 7, over the jumper
-   at 28 and the wall at 31, checkpoint 19 and teleporter 17 at 50 on the
-   platform, from its destination at 68 on the floor right to a staircase
-   of platforms (columns 92-99 and 100-107), then left on the upper floor
-   to the finish at column 70. */
-void race1_route(RACE_PILOT *pilot, int pause_ticks)
-{
-	pilot->route = {P::walk_through(300, 1)};
-	if(pause_ticks)
-		pilot->route.push_back(P::wait(pause_ticks));
-	int retry = (int)pilot->route.size() + 3;
-	std::vector<RACE_PILOT::STEP> rest = {
-		P::walk_through(896, 1),
-		P::climb(448, 1),
-		P::walk_through(1616, 1),
-		P::walk(2900),
-		P::hop(2944, 704, 1, 3060, retry),
-		P::walk(3170),
-		P::hop(3200, 576, 1, 3300, retry),
-		P::walk(3230),
-		P::hop(3200, 448, -1, 3100, retry),
-		P::walk(3183),
-		P::hop(3200, 320, 1, 3300, retry),
-		P::walk(3230),
-		P::hop(3200, 256, -1, 3100, retry),
-		P::walk_through(2256, -1),
-	};
-	pilot->route.insert(pilot->route.end(), rest.begin(), rest.end());
-	pilot->step = 0;
-}
 
 const vec2 RACE1_TELEPORT_DESTINATION(68 * 32 + 16, 25 * 32 + 16);
 
@@ -123,9 +84,9 @@ protected:
 
 TEST_F(RaceBots, RunsAreTimedRecordedRankedAndKept)
 {
-	ASSERT_TRUE(server.start(SERVER_PROCESS::server_binary(), race_lines()));
+	ASSERT_TRUE(server.start(SERVER_PROCESS::server_binary(), race1_lines()));
 	RACEBOT bot("runner");
-	bot.jumper_add = 10;
+	bot.jumper_add = RACE1_JUMPER_ADD;
 	ASSERT_TRUE(join(bot, server));
 	ASSERT_TRUE(bot.load_collision());
 	int me = bot.local_id();
@@ -197,7 +158,7 @@ TEST_F(RaceBots, RunsAreTimedRecordedRankedAndKept)
 	/* a restart of the server keeps the record */
 	bot.send_rcon("shutdown");
 	ASSERT_NE(-1000, server.wait_exit(10000));
-	ASSERT_TRUE(server.start(SERVER_PROCESS::server_binary(), race_lines()));
+	ASSERT_TRUE(server.start(SERVER_PROCESS::server_binary(), race1_lines()));
 	RACEBOT other("other");
 	ASSERT_TRUE(join(other, server));
 	chat_from = other.chat.size();
@@ -221,7 +182,7 @@ TEST(RaceChat, CommandsAnswerTheAskerOrEveryone)
 {
 	SERVER_PROCESS server;
 	ASSERT_TRUE(server.write_file("race1_record.dtb", SEVEN_RECORDS));
-	ASSERT_TRUE(server.start(SERVER_PROCESS::server_binary(), race_lines()));
+	ASSERT_TRUE(server.start(SERVER_PROCESS::server_binary(), race1_lines()));
 	BOT asker("asker"), other("other");
 	ASSERT_TRUE(join(asker, server));
 	ASSERT_TRUE(join(other, server, {&asker}));
@@ -301,7 +262,7 @@ TEST(RaceRecords, DamagedFileIsKeptAsBackupBeforeTheFirstSave)
 	SERVER_PROCESS server;
 	const char *damaged = "asker\n12.5\n1.1.1.1\nbroken\nxyz\nip\nshort\n";
 	ASSERT_TRUE(server.write_file("race1_record.dtb", damaged));
-	ASSERT_TRUE(server.start(SERVER_PROCESS::server_binary(), race_lines()));
+	ASSERT_TRUE(server.start(SERVER_PROCESS::server_binary(), race1_lines()));
 	EXPECT_GE(server.wait_line("loaded with 2 errors", 3000), 0);
 	/* entering with a recorded name takes the new address and saves */
 	BOT bot("asker");
