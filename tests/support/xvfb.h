@@ -120,6 +120,8 @@ private:
 	std::string fbdir_;
 };
 
+inline bool xdotool_available() { return system("command -v xdotool >/dev/null 2>&1") == 0; }
+
 /* Keys and the pointer for the window with the focus: one xdotool command
    line (its words as xdotool takes them); false when it failed. */
 inline bool xdo(const std::string &args)

@@ -27,8 +27,6 @@ std::string run_output(const std::string &cmd)
 	return out;
 }
 
-bool have_xdotool() { return system("command -v xdotool >/dev/null 2>&1") == 0; }
-
 struct CLIENT_PROGRAM : SERVER_PROCESS
 {
 	bool start(const std::vector<std::string> &lines)
@@ -45,8 +43,7 @@ struct CLIENT_PROGRAM : SERVER_PROCESS
 TEST(ClientProgram, QuitChordInTheWindowWritesTheSettings)
 {
 	REQUIRE_XVFB();
-	if(!have_xdotool())
-		GTEST_SKIP() << "xdotool is not installed";
+	REQUIRE_XDOTOOL();
 	CLIENT_PROGRAM client;
 	ASSERT_TRUE(client.start({"player_name \"chord player\"", "cl_version_server version.invalid"}));
 	std::string window = run_output("xdotool search --sync --pid " + std::to_string(client.pid()) + " 2>/dev/null | head -1");

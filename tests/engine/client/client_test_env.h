@@ -153,6 +153,14 @@ inline void client_test_ignore_system_leaks()
 		ASSERT_TRUE(XVFB::start()) << "Xvfb did not start"; \
 	} while(0)
 
+/* the tests that press keys and move the pointer as a player does */
+#define REQUIRE_XDOTOOL() \
+	do \
+	{ \
+		if(!xdotool_available()) \
+			GTEST_SKIP() << "xdotool is not installed"; \
+	} while(0)
+
 /* The graphics device in its stress mode, which opens no window, for tests
  * of code that needs an open device; the configuration is reset first. */
 inline int client_test_windowless_init()

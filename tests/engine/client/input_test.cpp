@@ -200,6 +200,7 @@ static int presses_over(int key, int frame_ms, int ms)
 
 TEST_F(Input, HeldKeyRepeatsUntilReleased)
 {
+	REQUIRE_XDOTOOL();
 	ASSERT_TRUE(xdo("mousemove 20 20"));
 	frame();
 	ASSERT_TRUE(xdo("keydown F6"));
@@ -218,6 +219,7 @@ TEST_F(Input, HeldKeyRepeatsUntilReleased)
 
 TEST_F(Input, KeyPressedAndReleasedWithinASlowFrameDoesNotRepeat)
 {
+	REQUIRE_XDOTOOL();
 	ASSERT_TRUE(xdo("mousemove 20 20"));
 	frame();
 	ASSERT_TRUE(xdo("key F6"));

@@ -385,8 +385,7 @@ bool local_shown(const PICTURE &pic)
 TEST(ConsolePlayer, RemoteLoginRunsServerCommandsAndThePasswordStaysSecret)
 {
 	REQUIRE_XVFB();
-	if(system("command -v xdotool >/dev/null 2>&1") != 0)
-		GTEST_SKIP() << "xdotool is not installed";
+	REQUIRE_XDOTOOL();
 	const std::string savedir = client_test_setup(client_test_name().c_str());
 	alarm(280);
 

@@ -32,8 +32,7 @@ protected:
 	{
 		if(!XVFB::available())
 			GTEST_SKIP() << "Xvfb is not installed";
-		if(system("command -v xdotool >/dev/null 2>&1") != 0)
-			GTEST_SKIP() << "xdotool is not installed";
+		REQUIRE_XDOTOOL();
 		alarm(170);
 		client_test_ignore_system_leaks();
 		ASSERT_TRUE(XVFB::start()) << "Xvfb did not start";

@@ -102,8 +102,7 @@ public:
 TEST(RaceInGame, ARunOnTheRaceMapIsKeptAsTheBestDemo)
 {
 	REQUIRE_XVFB();
-	if(system("command -v xdotool >/dev/null 2>&1") != 0)
-		GTEST_SKIP() << "xdotool is not installed";
+	REQUIRE_XDOTOOL();
 	std::string savedir = client_test_setup(client_test_name().c_str());
 	alarm(280);
 
@@ -189,8 +188,7 @@ TEST(RaceInGame, ARunOnTheRaceMapIsKeptAsTheBestDemo)
 TEST(RaceInGame, ARunFromStartToFinishIsKeptAsTheBestDemo)
 {
 	REQUIRE_XVFB();
-	if(system("command -v xdotool >/dev/null 2>&1") != 0)
-		GTEST_SKIP() << "xdotool is not installed";
+	REQUIRE_XDOTOOL();
 	std::string savedir = client_test_setup(client_test_name().c_str());
 	alarm(240);
 

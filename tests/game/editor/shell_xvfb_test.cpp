@@ -290,8 +290,7 @@ struct VIEW_MAPPING
 TEST(EditorShell, PaintedWithTheMouseAndSavedTheServerLoadsTheMap)
 {
 	REQUIRE_XVFB();
-	if(system("command -v xdotool >/dev/null 2>&1") != 0)
-		GTEST_SKIP() << "xdotool is not installed";
+	REQUIRE_XDOTOOL();
 	std::string savedir = client_test_setup(client_test_name().c_str());
 	alarm(290);
 

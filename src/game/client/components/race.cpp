@@ -202,8 +202,7 @@ void RACE::update_at(int x, int y, int now)
 void RACE::update_along(vec2 from, vec2 to, int now)
 {
 	/* a spawn or a teleporter: no way between the two places */
-	vec2 hit, before;
-	if(distance(from, to) > MAX_FRAME_TRAVEL || col_intersect_line(from, to, &hit, &before))
+	if(distance(from, to) > MAX_FRAME_TRAVEL || col_intersect_line(from, to, nullptr, nullptr))
 		from = to;
 
 	/* each start or finish line crossed on the way, in order, then the
