@@ -124,26 +124,57 @@ TEST_F(MenusPlayer, RecordedGamePlaysFromTheDemosPage)
 	/* a drag on the strip: pressed at a quarter the fill jumps there, moved
 	   on with the button held it follows to four fifths. The menus' pointer
 	   can miss a motion that comes while the client puts the X pointer back
-	   (a loaded machine), so a tenth of the strip either way counts. */
-	auto edge_near = [&](int x) {
-		return [this, x] {
-			return shows([x](const PICTURE &pic) { return abs(fill_edge(pic) - x) <= 30; });
-		};
+	   (a loaded machine): the press counts within a tenth of the strip, and
+	   a drag whose move the fill never answered is made again. */
+	auto edge_now = [&] {
+		int e = -1;
+		shows([&](const PICTURE &pic) { return (e = fill_edge(pic)) >= 0; });
+		return e;
 	};
-	point_at(fill_x(0.25f), 562);
-	xdo("mousedown 1");
-	bool at_quarter = false;
-	for(int i = 0; i < 100 && !(at_quarter = edge_near(fill_x(0.25f))()); i++)
-		sleep_ms(100);
-	step_pointer(fill_x(0.8f) - fill_x(0.25f), 0);
-	bool at_four_fifths = false;
-	for(int i = 0; i < 100 && !(at_four_fifths = edge_near(fill_x(0.8f))()); i++)
-		sleep_ms(100);
-	xdo("mouseup 1");
+	/* the fill's end once it has stood still for a second */
+	auto settled_edge = [&] {
+		int e = edge_now();
+		for(int still = 0, i = 0; still < 10 && i < 100; i++)
+		{
+			sleep_ms(100);
+			int now = edge_now();
+			still = now == e ? still + 1 : 0;
+			e = now;
+		}
+		return e;
+	};
+	bool at_quarter = false, at_four_fifths = false;
+	std::string tries; /* each attempt's fill at the press and after the move */
+	const int quarter = fill_x(0.25f), four_fifths = fill_x(0.8f), strip = SEEK_X1 - SEEK_X0;
+	bool answered_wrong = false;
+	for(int attempt = 0; attempt < 5 && !at_four_fifths && !answered_wrong; attempt++)
+	{
+		point_at(quarter, 562);
+		xdo("mousedown 1");
+		int pressed = -1;
+		for(int i = 0; i < 100 && abs(pressed - quarter) > 30; i++)
+		{
+			sleep_ms(100);
+			pressed = edge_now();
+		}
+		pressed = settled_edge();
+		at_quarter = abs(pressed - quarter) <= 30;
+		if(at_quarter)
+		{
+			/* the fill moves (width - 10) / width of the pointer's way */
+			step_pointer((four_fifths - pressed) * strip / (strip - 10), 0);
+			int dragged = settled_edge();
+			tries += " " + std::to_string(pressed) + "->" + std::to_string(dragged);
+			at_four_fifths = abs(dragged - four_fifths) <= 12;
+			/* it answered, in the wrong place */
+			answered_wrong = dragged != pressed && !at_four_fifths;
+		}
+		xdo("mouseup 1");
+	}
 	PICTURE sought = shot("sought");
 	EXPECT_TRUE(at_quarter) << "pressing the strip at a quarter did not seek there";
 	EXPECT_TRUE(at_four_fifths) << "dragging on did not follow, the fill ends at " << fill_edge(sought)
-				    << ", see sought.png";
+				    << " (tries:" << tries << "), see sought.png";
 	/* seeking left it paused: the fill stays */
 	int edge = fill_edge(sought);
 	sleep_ms(2000);
